@@ -1,0 +1,81 @@
+#pragma once
+// Internal contract between the dialect translator (tokenizer, parser, generator) and the
+// runtime (connection, SQLite functions, cursors). Not installed; modules never see it.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "korva/engine/value.h"
+
+namespace korva::engine {
+
+struct CatalogColumn {
+    std::string name;                 // upper case
+    SqlType type = SqlType::Unknown;  // from the declared type: NUMBER/INTEGER -> Number,
+                                      // VARCHAR2/CHAR/CLOB -> Text, DATE -> Date
+};
+
+struct CatalogTable {
+    std::string sqliteName;               // the name to emit, already quoted: "KORVA_PCP.LOTE_ENTRADA"
+    std::vector<CatalogColumn> columns;   // in table order
+};
+
+// What the translator may ask about the database while translating.
+class Catalog {
+public:
+    virtual ~Catalog() = default;
+    // Table by qualified upper-case name ("KORVA_PCP.LOTE_ENTRADA", or "X" when unqualified).
+    // Unqualified names that are not found directly are not resolved further. DUAL is handled
+    // by the translator and never asked.
+    virtual std::optional<CatalogTable> table(const std::string& upperName) = 0;
+    // A stored routine by qualified upper-case name; nullopt when there is none.
+    // Returns its static result type (Unknown when not known) and whether it is a function.
+    struct RoutineInfo { bool isFunction = true; SqlType returns = SqlType::Unknown; };
+    virtual std::optional<RoutineInfo> routine(const std::string& upperName) = 0;
+};
+
+// One translated statement.
+struct Translation {
+    enum class Kind { Query, Dml, Ddl, Block, Call, SetRole, Commit, Rollback };
+    Kind kind = Kind::Query;
+
+    // Query, Dml, Ddl: the SQLite text. Parameters appear as ?1, ?2 ... numbered by first
+    // appearance; every occurrence of one name uses the same number.
+    std::string sqlite;
+    std::vector<std::string> paramNames;   // upper case; paramNames[i] is ?(i+1)
+
+    // Query: the result columns with their names as the server reports them and static types.
+    struct ResultColumn { std::string name; SqlType type = SqlType::Unknown; };
+    std::vector<ResultColumn> columns;
+
+    // Dml/Ddl: tables touched (qualified upper names) for access checks; Query too (read).
+    std::vector<std::string> tablesRead;
+    std::string tableWritten;              // Dml: the target table
+    bool changesSchema = false;            // Ddl: caches must be cleared after it runs
+
+    // Call (a procedure call, top level or inside a block): the routine and a SQLite
+    // "SELECT arg1, arg2 ..." (empty when no arguments) whose row gives the argument values;
+    // it uses paramNames like the other kinds.
+    std::string routine;
+    std::string argumentsSelect;
+
+    // Block: its steps in order (each Dml or Call, each with its own sqlite/paramNames).
+    std::vector<Translation> steps;
+
+    // SetRole: the role name (upper case) and the password as written (never logged).
+    std::string roleName;
+    std::string rolePassword;
+};
+
+// Translates one statement (a trailing ";" is allowed; a block ends with "END;").
+// Throws Error with a server-style code and a text naming the position (line and column) or the
+// object at fault.
+Translation translateStatement(std::string_view sql, Catalog& catalog);
+
+// Splits a script into statements: a statement ends with ";" at the end of a line (outside
+// quotes and comments); a block (BEGIN/DECLARE ... END;) ends with a line holding only "/".
+std::vector<std::string> splitScript(std::string_view script);
+
+}  // namespace korva::engine
