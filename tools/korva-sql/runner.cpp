@@ -1,0 +1,145 @@
+#include "runner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <stdexcept>
+
+#include "korva/data/database.h"
+#include "korva/data/embedded_driver.h"
+#include "printer.h"
+#include "translator.h"
+
+#ifdef KORVA_HAVE_KORVADB
+#include "korva/korvadb/korvadb.h"
+#endif
+
+namespace korva::sql {
+
+namespace {
+
+// The first word of a statement in upper case, after blanks, comments and opening parentheses.
+std::string leadingKeyword(std::string_view sql) {
+    size_t pos = 0;
+    while (pos < sql.size()) {
+        const char c = sql[pos];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '(') {
+            ++pos;
+        } else if (sql.substr(pos, 2) == "--") {
+            const size_t end = sql.find('\n', pos);
+            pos = end == std::string_view::npos ? sql.size() : end;
+        } else if (sql.substr(pos, 2) == "/*") {
+            const size_t end = sql.find("*/", pos + 2);
+            pos = end == std::string_view::npos ? sql.size() : end + 2;
+        } else {
+            break;
+        }
+    }
+    std::string word;
+    while (pos < sql.size() && std::isalpha(static_cast<unsigned char>(sql[pos]))) {
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[pos++])));
+    }
+    return word;
+}
+
+int lineOf(std::string_view script, size_t offset) {
+    return 1 + static_cast<int>(std::count(script.begin(), script.begin() + static_cast<long>(offset), '\n'));
+}
+
+engine::Params bindParams(const Options& options) {
+    engine::Params params;
+    for (const auto& [name, value] : options.params) {
+        params.set(name, value);
+    }
+    return params;
+}
+
+void runOne(engine::Connection& connection, const Statement& statement, const engine::Params& params,
+            const Options& options, Printer& printer, std::ostream& out) {
+    if (options.translate) {
+        out << connection.translate(statement.text) << "\n";
+    } else if (returnsRows(statement.text)) {
+        auto cursor = connection.query(statement.text, params);
+        printer.printResult(*cursor);
+    } else {
+        const int64_t changed = connection.execute(statement.text, params);
+        printer.printDone(isDml(statement.text) ? std::optional<int64_t>(changed) : std::nullopt);
+    }
+}
+
+}  // namespace
+
+bool returnsRows(std::string_view sql) {
+    const std::string keyword = leadingKeyword(sql);
+    return keyword == "SELECT" || keyword == "WITH";
+}
+
+bool isDml(std::string_view sql) {
+    const std::string keyword = leadingKeyword(sql);
+    return keyword == "INSERT" || keyword == "UPDATE" || keyword == "DELETE" || keyword == "MERGE";
+}
+
+std::vector<Statement> scriptStatements(std::string_view script) {
+    std::vector<Statement> statements;
+    size_t searchFrom = 0;
+    for (auto& text : engine::splitScript(script)) {
+        Statement statement{text, 0};
+        // The splitter may trim a statement: look for its first line in the script.
+        const std::string_view firstLine = std::string_view(text).substr(0, text.find('\n'));
+        const size_t found = firstLine.empty() ? std::string_view::npos : script.find(firstLine, searchFrom);
+        if (found != std::string_view::npos) {
+            statement.line = lineOf(script, found);
+            searchFrom = found + firstLine.size();
+        }
+        statements.push_back(std::move(statement));
+    }
+    return statements;
+}
+
+std::shared_ptr<engine::Connection> openDatabase(const Options& options) {
+    const bool exists = std::filesystem::exists(options.database);
+    if (options.user) {
+        const char* password = std::getenv("KORVA_DB_PASSWORD");
+        if (!password) {
+            throw std::runtime_error("--user needs the password in the environment variable KORVA_DB_PASSWORD");
+        }
+        if (!exists) {
+            throw std::runtime_error("no database file '" + options.database + "' to log in to");
+        }
+        data::TDatabase database;
+        database.Params().Add("SERVER NAME=" + options.database);
+        database.Params().Add("USER NAME=" + *options.user);
+        return data::connectEmbedded(database, password);
+    }
+#ifdef KORVA_HAVE_KORVADB
+    if (!exists) {
+        engine::Connection::open(options.database)->close();  // a new, empty file
+    }
+    return korvadb::openAsOwner(options.database);
+#else
+    return engine::Connection::open(options.database);
+#endif
+}
+
+int runStatements(engine::Connection& connection, const Options& options, const std::vector<Statement>& statements,
+                  std::ostream& out, std::ostream& err) {
+    const engine::Params params = bindParams(options);
+    auto printer = makePrinter(options.format, out);
+    for (const auto& statement : statements) {
+        try {
+            runOne(connection, statement, params, options, *printer, out);
+        } catch (const engine::Error& error) {
+            out.flush();
+            err << error.what() << "\n";
+            if (statement.line > 0) {
+                err << "korva-sql: in the statement starting at line " << statement.line << "\n";
+            }
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace korva::sql

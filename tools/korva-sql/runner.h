@@ -1,0 +1,34 @@
+#pragma once
+// Opens the database and runs the statements of one korva-sql call.
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "korva/engine/connection.h"
+#include "options.h"
+
+namespace korva::sql {
+
+// A statement of the input and the line of the script it starts on (0 for -e statements).
+struct Statement {
+    std::string text;
+    int line = 0;
+};
+
+// Splits a script read from standard input and finds the line each statement starts on.
+std::vector<Statement> scriptStatements(std::string_view script);
+
+// True for a statement that returns rows (a SELECT or WITH query, maybe in parentheses).
+bool returnsRows(std::string_view sql);
+bool isDml(std::string_view sql);
+
+// The owner's connection, or a user's login with --user (password from KORVA_DB_PASSWORD).
+std::shared_ptr<engine::Connection> openDatabase(const Options& options);
+
+// Runs or translates the statements; returns the exit status. Failures go to `err`.
+int runStatements(engine::Connection& connection, const Options& options, const std::vector<Statement>& statements,
+                  std::ostream& out, std::ostream& err);
+
+}  // namespace korva::sql
