@@ -1,0 +1,280 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "korva/engine/connection.h"
+
+#ifdef KORVA_HAVE_KORVADB
+#include "korva/korvadb/korvadb.h"
+#endif
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class KorvaSqlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        folder_ = std::filesystem::temp_directory_path() / ("korva-sql-" + std::to_string(random()));
+        std::filesystem::create_directories(folder_);
+        database_ = (folder_ / "plant.db").string();
+        auto builder = korva::engine::Connection::open(database_);
+        builder->executeScript(readFile(std::string(KORVA_SQL_FIXTURES) + "/produtos.sql"));
+        builder->close();
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    // Runs korva-sql with `args`, `input` on its standard input.
+    Run run(const std::vector<std::string>& args, const std::string& input = "") {
+        const auto in = folder_ / "stdin", out = folder_ / "stdout", err = folder_ / "stderr";
+        std::ofstream(in, std::ios::binary) << input;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> all{KORVA_SQL_PROGRAM};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& arg : all) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        Run result;
+        if (posix_spawn(&pid, KORVA_SQL_PROGRAM, &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        result.out = readFile(out);
+        result.err = readFile(err);
+        return result;
+    }
+
+    Run runSql(const std::string& sql, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{database_, "-e", sql};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return run(args);
+    }
+
+    std::filesystem::path folder_;
+    std::string database_;
+};
+
+TEST_F(KorvaSqlTest, TableFormatAlignsColumnsAndCountsRows) {
+    const Run r = runSql("select ID, NOME, PRECO from PRODUTO order by ID");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              " ID | NOME             | PRECO\n"
+              "----+------------------+-------\n"
+              "  1 | Picanha          |  59.9\n"
+              "  2 | Lombo \"especial\" |\n"
+              "  3 | Coxão mole       |  1000\n"
+              "(3 rows)\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(KorvaSqlTest, TableFormatOfAnEmptyResultAndOfOneRow) {
+    EXPECT_EQ(runSql("select NOME from PRODUTO where ID = 0").out, " NOME\n------\n(0 rows)\n");
+    EXPECT_EQ(runSql("select NOME from PRODUTO where ID = 1", {"--format", "table"}).out,
+              " NOME\n---------\n Picanha\n(1 row)\n");
+}
+
+TEST_F(KorvaSqlTest, TsvFormatEscapesTabsAndLeavesNullsEmpty) {
+    Run r = runSql("select ID, NOME, PRECO, CRIADO from PRODUTO order by ID", {"--format", "tsv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "ID\tNOME\tPRECO\tCRIADO\n"
+              "1\tPicanha\t59.9\t2024-01-02 03:04:05\n"
+              "2\tLombo \"especial\"\t\t\n"
+              "3\tCoxão mole\t1000\t2024-12-31 00:00:00\n");
+    r = runSql("select TEXTO from NOTA", {"--format=tsv"});
+    EXPECT_EQ(r.out, "TEXTO\ncom\\ttab\n");
+}
+
+TEST_F(KorvaSqlTest, JsonFormatGivesOneArrayPerRowWithTheNamesFirst) {
+    Run r = runSql("select ID, NOME, PRECO, CRIADO from PRODUTO order by ID", {"--format", "json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "[\"ID\",\"NOME\",\"PRECO\",\"CRIADO\"]\n"
+              "[1,\"Picanha\",59.9,\"2024-01-02 03:04:05\"]\n"
+              "[2,\"Lombo \\\"especial\\\"\",null,null]\n"
+              "[3,\"Coxão mole\",1000,\"2024-12-31 00:00:00\"]\n");
+    r = runSql("select TEXTO from NOTA", {"--format", "json"});
+    EXPECT_EQ(r.out, "[\"TEXTO\"]\n[\"com\\ttab\"]\n");
+}
+
+TEST_F(KorvaSqlTest, ParamValuesAreNumbersWhenTheyReadAsNumbers) {
+    struct Case {
+        const char* sql;
+        const char* param;
+        const char* json;
+    } cases[] = {
+        {"select :v + 1 X from DUAL", "v=41", "[42]"},
+        {"select :v * 2 X from DUAL", "V=1.25", "[2.5]"},
+        {"select :t || 'x' X from DUAL", "t=abc", "[\"abcx\"]"},
+        {"select :t X from DUAL", "t=12abc", "[\"12abc\"]"},
+        {"select NOME from PRODUTO where ID = :id", ":id=3", "[\"Coxão mole\"]"},
+        {"select count(*) N from PRODUTO where NOME = :nome", "nome=Picanha", "[1]"},
+    };
+    for (const auto& c : cases) {
+        const Run r = runSql(c.sql, {"--param", c.param, "--format", "json"});
+        EXPECT_EQ(r.status, 0) << c.sql << ": " << r.err;
+        const std::string lastLine = r.out.substr(r.out.find('\n') + 1);
+        EXPECT_EQ(lastLine, std::string(c.json) + "\n") << c.sql;
+    }
+}
+
+TEST_F(KorvaSqlTest, ReadsAScriptWithBlocksEndedBySlash) {
+    const std::string script =
+        "insert into NOTA values (2, 'dois');\n"
+        "BEGIN\n"
+        "  update NOTA set TEXTO = 'bloco' where ID = 2;\n"
+        "  delete NOTA where ID = 1;\n"
+        "END;\n"
+        "/\n"
+        "select ID, TEXTO\n"
+        "  from NOTA\n"
+        " order by ID;\n";
+    const Run r = run({database_, "--format", "tsv"}, script);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ID\tTEXTO\n2\tbloco\n");
+
+    const Run table = run({database_}, "update PRODUTO set PRECO = 1 where ID <= 2;\nselect count(*) N from NOTA;\n");
+    EXPECT_EQ(table.out, "(2 rows changed)\n\n N\n---\n 1\n(1 row)\n");
+}
+
+TEST_F(KorvaSqlTest, RunsSeveralStatementsInOrder) {
+    const Run r = run({database_, "-e", "insert into NOTA values (5, 'cinco')", "-e",
+                       "select TEXTO from NOTA where ID = 5", "--format", "json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "[\"TEXTO\"]\n[\"cinco\"]\n");
+}
+
+TEST_F(KorvaSqlTest, TranslatePrintsTheSqliteTextWithoutRunningIt) {
+    Run r = runSql("select NVL(NOME, 'x') N from PRODUTO", {"--translate"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("coalesce"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Picanha"), std::string::npos) << "the query must not run";
+
+    r = runSql("delete PRODUTO", {"--translate"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("DELETE"), std::string::npos) << r.out;
+    EXPECT_EQ(runSql("select count(*) N from PRODUTO", {"--format", "tsv"}).out, "N\n3\n");
+}
+
+TEST_F(KorvaSqlTest, AServerFailureGoesToStandardErrorWithANonZeroStatus) {
+    Run r = runSql("select * from NAO_EXISTE");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("ORA-00942"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    r = runSql("select ID from PRODUTO where", {"--translate"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("ORA-"), std::string::npos) << r.err;
+}
+
+TEST_F(KorvaSqlTest, AFailingScriptStopsAtTheStatementAndNamesItsLine) {
+    const std::string script =
+        "insert into NOTA values (7, 'antes');\n"
+        "\n"
+        "select *\n"
+        "  from NAO_EXISTE;\n"
+        "insert into NOTA values (8, 'depois');\n";
+    const Run r = run({database_}, script);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ORA-00942"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
+    EXPECT_EQ(runSql("select ID from NOTA order by ID", {"--format", "tsv"}).out, "ID\n1\n7\n");
+}
+
+TEST_F(KorvaSqlTest, ABadCommandLineIsRefusedWithUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {database_, "--format", "xml"},
+        {database_, "--param", "semigual"},
+        {database_, "--param", "=1"},
+        {database_, "--bogus"},
+        {database_, "outro.db"},
+        {database_, "-e"},
+    };
+    for (const auto& args : cases) {
+        const Run r = run(args);
+        EXPECT_EQ(r.status, 2) << (args.empty() ? "(none)" : args.back());
+        EXPECT_NE(r.err.find("Usage: korva-sql"), std::string::npos);
+    }
+    const Run help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: korva-sql DB"), std::string::npos);
+}
+
+TEST_F(KorvaSqlTest, AMissingFileIsCreatedEmpty) {
+    const std::string fresh = (folder_ / "nova.db").string();
+    ASSERT_FALSE(std::filesystem::exists(fresh));
+    Run r = run({fresh, "-e", "create table T (A NUMBER)", "-e", "insert into T values (9)"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+    r = run({fresh, "-e", "select A from T", "--format", "json"});
+    EXPECT_EQ(r.out, "[\"A\"]\n[9]\n");
+}
+
+TEST_F(KorvaSqlTest, UserLoginNeedsThePasswordFromTheEnvironment) {
+    unsetenv("KORVA_DB_PASSWORD");
+    const Run r = runSql("select 1 X from DUAL", {"--user", "OPERADOR"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("KORVA_DB_PASSWORD"), std::string::npos) << r.err;
+}
+
+#ifdef KORVA_HAVE_KORVADB
+TEST_F(KorvaSqlTest, UserLoginChecksThePassword) {
+    const std::string plant = (folder_ / "korva.db").string();
+    korva::korvadb::Credentials credentials;
+    credentials.user = "OPERADOR";
+    credentials.password = "senha-de-teste";
+    credentials.rolePassword = "PAPEL0TESTE";
+    korva::korvadb::create(plant, credentials)->close();
+
+    setenv("KORVA_DB_PASSWORD", "senha-de-teste", 1);
+    Run r = run({plant, "--user", "operador", "-e", "select 1 X from DUAL", "--format", "tsv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "X\n1\n");
+
+    setenv("KORVA_DB_PASSWORD", "errada", 1);
+    r = run({plant, "--user", "operador", "-e", "select 1 X from DUAL"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ORA-01017"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("errada"), std::string::npos) << "the password must not be shown";
+    unsetenv("KORVA_DB_PASSWORD");
+}
+#endif
+
+}  // namespace
