@@ -21,6 +21,8 @@ struct sqlite3;
 
 namespace korva::engine {
 
+class Connection;
+
 // Parameter values by name. Names are matched without regard to case (stored upper case);
 // ":1" is the parameter named "1".
 class Params {

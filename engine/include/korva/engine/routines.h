@@ -5,6 +5,8 @@
 // The registry is per process; routines get the calling connection, so they can read and write
 // its session state and run statements on it.
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,11 +32,13 @@ class RoutineRegistry {
 public:
     static RoutineRegistry& instance();
     void add(Routine routine);                              // replaces a routine of the same name
+    // The routine of that name (any case); the pointer stays valid for the life of the process.
     const Routine* find(const std::string& upperName) const;
-    std::vector<std::string> names() const;
+    std::vector<std::string> names() const;                 // sorted
 
 private:
-    std::vector<Routine> routines_;
+    mutable std::mutex mutex_;
+    std::map<std::string, Routine> routines_;  // by upper-case name; map nodes never move
 };
 
 }  // namespace korva::engine

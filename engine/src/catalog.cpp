@@ -1,0 +1,163 @@
+#include "catalog.h"
+
+#include <sqlite3.h>
+
+#include "korva/engine/routines.h"
+#include "sqlite_errors.h"
+#include "utf8.h"
+
+namespace korva::engine {
+namespace {
+
+// A prepared statement finalised on every path.
+class Statement {
+public:
+    Statement(sqlite3* db, const std::string& sql) : db_(db) {
+        const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
+        if (rc != SQLITE_OK) {
+            throw sqliteError(db, rc, sqlite3_db_filename(db, "main") ? sqlite3_db_filename(db, "main") : "");
+        }
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* get() const { return stmt_; }
+    bool step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) {
+            return true;
+        }
+        if (rc != SQLITE_DONE) {
+            throw sqliteError(db_, rc, sqlite3_db_filename(db_, "main") ? sqlite3_db_filename(db_, "main") : "");
+        }
+        return false;
+    }
+    std::string text(int column) const {
+        const auto* p = sqlite3_column_text(stmt_, column);
+        return p != nullptr ? reinterpret_cast<const char*>(p) : "";
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+bool contains(const std::string& s, const char* word) { return s.find(word) != std::string::npos; }
+
+std::string quoted(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+SqlType sqlTypeOfDeclared(const char* declared) {
+    if (declared == nullptr) {
+        return SqlType::Unknown;
+    }
+    const std::string t = utf8::toUpperAscii(declared);
+    if (contains(t, "DATE") || contains(t, "TIMESTAMP")) {
+        return SqlType::Date;
+    }
+    if (contains(t, "CHAR") || contains(t, "CLOB") || contains(t, "TEXT")) {
+        return SqlType::Text;
+    }
+    if (contains(t, "NUMBER") || contains(t, "INT") || contains(t, "NUMERIC") || contains(t, "DECIMAL") ||
+        contains(t, "REAL") || contains(t, "FLOAT") || contains(t, "DOUBLE")) {
+        return SqlType::Number;
+    }
+    return SqlType::Unknown;
+}
+
+int64_t SqliteCatalog::schemaVersion(const char* schema) const {
+    Statement st(db_, std::string("PRAGMA ") + schema + ".schema_version");
+    return st.step() ? sqlite3_column_int64(st.get(), 0) : 0;
+}
+
+void SqliteCatalog::refresh() {
+    if (db_ == nullptr) {
+        return;
+    }
+    const int64_t mainVersion = schemaVersion("main");
+    const int64_t tempVersion = schemaVersion("temp");
+    if (!loaded_ || mainVersion != mainVersion_ || tempVersion != tempVersion_) {
+        load();
+        mainVersion_ = mainVersion;
+        tempVersion_ = tempVersion;
+    }
+}
+
+void SqliteCatalog::invalidate() {
+    loaded_ = false;
+    entries_.clear();
+}
+
+void SqliteCatalog::load() {
+    entries_.clear();
+    Statement st(db_,
+                 "SELECT name, type, 0 FROM main.sqlite_master WHERE type IN ('table', 'view') "
+                 "UNION ALL SELECT name, type, 1 FROM temp.sqlite_master WHERE type IN ('table', 'view')");
+    while (st.step()) {
+        Entry e;
+        e.name = st.text(0);
+        e.view = st.text(1) == "view";
+        e.temp = sqlite3_column_int(st.get(), 2) != 0;
+        const std::string key = utf8::toUpperAscii(e.name);
+        auto it = entries_.find(key);
+        if (it == entries_.end() || e.temp) {  // a session's temp table hides a table of that name
+            entries_.insert_or_assign(key, std::move(e));
+        }
+    }
+    loaded_ = true;
+}
+
+std::vector<CatalogColumn> SqliteCatalog::readColumns(const Entry& entry) const {
+    Statement st(db_, "SELECT name, type FROM pragma_table_info(?1, ?2)");
+    sqlite3_bind_text(st.get(), 1, entry.name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st.get(), 2, entry.temp ? "temp" : "main", -1, SQLITE_STATIC);
+    std::vector<CatalogColumn> columns;
+    while (st.step()) {
+        columns.push_back({utf8::toUpperAscii(st.text(0)), sqlTypeOfDeclared(st.text(1).c_str())});
+    }
+    return columns;
+}
+
+std::optional<CatalogTable> SqliteCatalog::table(const std::string& upperName) {
+    if (!loaded_) {
+        refresh();
+    }
+    auto it = entries_.find(upperName);
+    if (it == entries_.end()) {
+        it = entries_.find(utf8::toUpperAscii(upperName));
+        if (it == entries_.end()) {
+            return std::nullopt;
+        }
+    }
+    Entry& e = it->second;
+    if (!e.columns) {
+        e.columns = readColumns(e);
+    }
+    return CatalogTable{quoted(e.name), *e.columns};
+}
+
+std::optional<Catalog::RoutineInfo> SqliteCatalog::routine(const std::string& upperName) {
+    const Routine* r = RoutineRegistry::instance().find(upperName);
+    if (r == nullptr) {
+        return std::nullopt;
+    }
+    return RoutineInfo{r->isFunction, r->returns};
+}
+
+bool SqliteCatalog::isView(const std::string& upperName) const {
+    const auto it = entries_.find(upperName);
+    return it != entries_.end() && it->second.view;
+}
+
+}  // namespace korva::engine

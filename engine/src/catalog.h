@@ -1,0 +1,53 @@
+#pragma once
+// The catalog the translator consults, read from the SQLite schema of one connection (main
+// and temp), and cached until the schema changes.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "translator.h"
+
+struct sqlite3;
+
+namespace korva::engine {
+
+// Declared column type to static type: NUMBER/INTEGER/NUMERIC -> Number, VARCHAR2/CHAR/CLOB/TEXT
+// -> Text, DATE -> Date, anything else Unknown.
+SqlType sqlTypeOfDeclared(const char* declared);
+
+class SqliteCatalog : public Catalog {
+public:
+    explicit SqliteCatalog(sqlite3*& db) : db_(db) {}
+
+    std::optional<CatalogTable> table(const std::string& upperName) override;
+    std::optional<RoutineInfo> routine(const std::string& upperName) override;
+
+    // True when the name (upper case) is a view. Uses what is loaded; call refresh() first.
+    bool isView(const std::string& upperName) const;
+    // Reloads the table list when the schema changed since it was read (the connection calls it
+    // before each translation; table() itself only loads when nothing is loaded).
+    void refresh();
+    void invalidate();
+
+private:
+    struct Entry {
+        std::string name;  // as SQLite stores it
+        bool temp = false;
+        bool view = false;
+        std::optional<std::vector<CatalogColumn>> columns;
+    };
+
+    int64_t schemaVersion(const char* schema) const;
+    void load();
+    std::vector<CatalogColumn> readColumns(const Entry& entry) const;
+
+    sqlite3*& db_;
+    bool loaded_ = false;
+    int64_t mainVersion_ = -1;
+    int64_t tempVersion_ = -1;
+    std::unordered_map<std::string, Entry> entries_;  // by upper-case name
+};
+
+}  // namespace korva::engine

@@ -1,0 +1,115 @@
+#pragma once
+// What a Connection keeps besides its public state: the SQLite handle, the caches of
+// translations and prepared statements, the access policy and the failure raised inside a
+// SQLite callback (kept here and rethrown once SQLite has returned).
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "catalog.h"
+#include "korva/engine/connection.h"
+#include "translator.h"
+
+namespace korva::engine {
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// A prepared statement borrowed from the cache; given back (reset) when the lease ends. The
+// translation it belongs to is held so that the statement text outlives the lease.
+class StatementLease {
+public:
+    StatementLease() = default;
+    StatementLease(Connection::Impl* impl, std::shared_ptr<const Translation> owner, const std::string* sql,
+                   sqlite3_stmt* stmt, uint64_t generation)
+        : impl_(impl), owner_(std::move(owner)), sql_(sql), stmt_(stmt), generation_(generation) {}
+    StatementLease(StatementLease&& other) noexcept { *this = std::move(other); }
+    StatementLease& operator=(StatementLease&& other) noexcept;
+    StatementLease(const StatementLease&) = delete;
+    StatementLease& operator=(const StatementLease&) = delete;
+    ~StatementLease() { release(); }
+
+    sqlite3_stmt* get() const { return stmt_; }
+    void release();
+
+private:
+    Connection::Impl* impl_ = nullptr;
+    std::shared_ptr<const Translation> owner_;
+    const std::string* sql_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+    uint64_t generation_ = 0;
+};
+
+struct Connection::Impl {
+    explicit Impl(Connection& owner) : owner(owner), catalog(db) {}
+    ~Impl();
+
+    Connection& owner;
+    sqlite3* db = nullptr;
+    SqliteCatalog catalog;
+
+    AccessPolicy policy;
+    RoleVerifier roleVerifier;
+    // Decisions of the policy within one prepare (the authorizer asks once per column).
+    std::unordered_map<std::string, int> accessDecisions;
+
+    // A failure thrown inside a SQLite callback, rethrown when SQLite returns.
+    std::exception_ptr pendingError;
+
+    std::unordered_map<std::string, std::shared_ptr<const Translation>, TextHash, std::equal_to<>> translations;
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> idleStatements;
+    std::size_t idleCount = 0;
+    uint64_t statementGeneration = 0;
+
+    void open(const std::string& path, const OpenOptions& options);
+    void close();
+    void ensureOpen() const;
+
+    std::shared_ptr<const Translation> translation(std::string_view sql);
+    // Borrows a prepared statement for `sql` (a string inside *owner): an idle one, or a new one.
+    StatementLease lease(const std::shared_ptr<const Translation>& owner, const std::string& sql);
+    void giveBack(const std::string& sql, sqlite3_stmt* stmt, uint64_t generation);
+    void clearStatements();
+    void clearCaches();
+
+    void bind(sqlite3_stmt* stmt, const std::vector<std::string>& names, const Params& params) const;
+    // Steps a statement; on failure throws the pending error or the mapped SQLite error.
+    int step(sqlite3_stmt* stmt);
+    [[noreturn]] void fail(int rc);
+    void exec(const char* sql);
+
+    int64_t runToEnd(const std::shared_ptr<const Translation>& owner, const Translation& t, const Params& params);
+    int64_t runBlock(const std::shared_ptr<const Translation>& owner, const Translation& t, const Params& params);
+    Value runCall(const std::shared_ptr<const Translation>& owner, const Translation& t, const Params& params);
+    void setRole(const Translation& t);
+    void endTransaction(bool commit);
+
+    void installAuthorizer();
+    static int authorize(void* self, int action, const char* a1, const char* a2, const char* dbName,
+                         const char* inner);
+};
+
+// Value of a result column; `type` tells dates from numbers.
+Value columnValue(sqlite3_stmt* stmt, int column, SqlType type);
+
+// The process-wide registry of open connections.
+uint32_t registerConnection(const std::shared_ptr<Connection>& connection);
+// Removes the entry when it names `connection`; returns it so that it dies outside the lock.
+std::shared_ptr<Connection> unregisterConnection(uint32_t handle, const Connection* connection);
+
+// Registers the k_* functions on a handle; their user data is the connection.
+void registerSqliteFunctions(sqlite3* db, Connection::Impl* impl);
+
+// The cursor over a leased statement.
+std::unique_ptr<Cursor> makeCursor(std::shared_ptr<Connection> keepAlive, Connection::Impl* impl,
+                                   StatementLease lease, const std::vector<Translation::ResultColumn>& columns);
+
+}  // namespace korva::engine
