@@ -9,6 +9,9 @@
 
 namespace korva::korvadb {
 
+// The schema version this library creates and understands.
+inline constexpr int kSchemaVersion = 1;
+
 // Who may use a new database. No password has a built-in value: the creator supplies them.
 struct Credentials {
     std::string user;          // login name, e.g. "OPERADOR"
@@ -40,5 +43,13 @@ void install(engine::Connection& connection, bool asOwner);
 
 // The schema version a database records; nullopt when the file holds no plant schema.
 std::optional<int> schemaVersion(engine::Connection& connection);
+
+// Sets the password of the role KORVA_USER, as the owner.
+void setRolePassword(engine::Connection& owner, const std::string& rolePassword);
+
+// The server clock: SYSDATE is the machine's clock shifted by a per-database number of seconds
+// (positive: the server runs ahead). Stored in KORVA.PARAMETRO_SERVIDOR and read by every
+// connection korvadb opens; this sets it, as the owner, and applies it to `owner` at once.
+void setClockOffset(engine::Connection& owner, double seconds);
 
 }  // namespace korva::korvadb

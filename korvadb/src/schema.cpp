@@ -1,0 +1,80 @@
+#include "schema.h"
+
+#include <string>
+#include <vector>
+
+#include "embedded_sql.h"
+#include "korva/korvadb/korvadb.h"
+#include "raw_sqlite.h"
+
+namespace korva::korvadb::detail {
+
+namespace {
+
+constexpr std::string_view kIndexScript = "900_indexes.sql";
+constexpr std::string_view kSessionScript = "session_tables.sql";
+
+bool isTableScript(std::string_view name) {
+    return name != kIndexScript && name != kSessionScript;
+}
+
+}  // namespace
+
+void runEmbeddedScripts(engine::Connection& connection, std::string_view folder) {
+    for (std::string_view name : embeddedSqlIn(folder)) {
+        connection.executeScript(embeddedSql(name));
+    }
+}
+
+void applySchema(engine::Connection& owner, bool withIndexes) {
+    for (std::string_view name : embeddedSqlIn("")) {
+        if (isTableScript(name)) {
+            owner.executeScript(embeddedSql(name));
+        }
+    }
+    if (withIndexes) {
+        applyIndexes(owner);
+    }
+    owner.execute(
+        "INSERT INTO KORVA.VERSAO_ESQUEMA (VERSAO, DATA_APLICACAO, DESCRICAO) VALUES (:versao, SYSDATE, :descricao)",
+        {{"versao", kSchemaVersion}, {"descricao", "Esquema inicial da base da planta"}});
+}
+
+void applyIndexes(engine::Connection& owner) { owner.executeScript(embeddedSql(kIndexScript)); }
+
+void dropSecondaryIndexes(engine::Connection& owner) {
+    sqlite3* db = owner.raw();
+    std::vector<std::string> names;
+    {
+        RawStatement list(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+        while (list.step()) {
+            names.push_back(list.text(0));
+        }
+    }
+    for (const std::string& name : names) {
+        std::string quoted = "\"";
+        for (char c : name) {
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        }
+        rawExec(db, "DROP INDEX " + quoted + "\"");
+    }
+    owner.clearCaches();
+}
+
+UnsyncedWrites::UnsyncedWrites(sqlite3* db) : db_(db) {
+    RawStatement current(db_, "PRAGMA synchronous");
+    if (current.step()) {
+        previous_ = current.integer(0);
+    }
+    rawExec(db_, "PRAGMA synchronous = OFF");
+}
+
+UnsyncedWrites::~UnsyncedWrites() {
+    try {
+        rawExec(db_, "PRAGMA synchronous = " + std::to_string(previous_));
+    } catch (...) {
+        // Best effort: the connection keeps working either way.
+    }
+}
+
+}  // namespace korva::korvadb::detail
