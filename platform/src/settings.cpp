@@ -1,0 +1,81 @@
+#include "korva/platform/settings.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
+#include "keyring.h"
+
+namespace korva::platform {
+
+namespace {
+
+std::optional<QString> environmentValue(const char* name) {
+    if (!qEnvironmentVariableIsSet(name)) {
+        return std::nullopt;
+    }
+    return qEnvironmentVariable(name);
+}
+
+QString fileValue(const QString& iniKey, const QString& fallback) {
+    QSettings file(settingsFilePath(), QSettings::IniFormat);
+    return file.value(iniKey, fallback).toString();
+}
+
+// Port names become part of an environment variable's name: anything but letters and digits
+// turns into an underscore.
+QString portKey(const QString& portName) {
+    QString key = portName.trimmed().toUpper();
+    for (QChar& c : key) {
+        if (!(c.isDigit() || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))) {
+            c = QLatin1Char('_');
+        }
+    }
+    return key;
+}
+
+}  // namespace
+
+QString settingsFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/korva/korva.ini");
+}
+
+QString settingValue(const SettingKey& key) {
+    if (auto value = environmentValue(key.environmentVariable)) {
+        return *value;
+    }
+    return fileValue(QString::fromLatin1(key.iniKey), QString::fromUtf8(key.defaultValue));
+}
+
+QString serialDevice(const QString& portName) {
+    const QString key = portKey(portName);
+    if (key.isEmpty()) {
+        return portName;
+    }
+    const QByteArray variable = "KORVA_SERIAL_" + key.toLatin1();
+    if (auto value = environmentValue(variable.constData())) {
+        return *value;
+    }
+    return fileValue(QStringLiteral("serial/") + key, portName.trimmed());
+}
+
+const char* secretEnvironmentVariable(Secret secret) {
+    return secret == Secret::DatabasePassword ? "KORVA_DB_PASSWORD" : "KORVA_ROLE_PASSWORD";
+}
+
+std::optional<QString> readSecret(Secret secret) {
+    const QString fromEnvironment = qEnvironmentVariable(secretEnvironmentVariable(secret));
+    if (!fromEnvironment.isEmpty()) {
+        return fromEnvironment;
+    }
+    if (qEnvironmentVariable("KORVA_KEYRING").compare(QLatin1String("off"), Qt::CaseInsensitive) == 0) {
+        return std::nullopt;
+    }
+    const char* keyringKey = secret == Secret::DatabasePassword ? "db-password" : "role-password";
+    if (auto stored = keyring::lookup(keyringKey)) {
+        return QString::fromStdString(*stored);
+    }
+    return std::nullopt;
+}
+
+}  // namespace korva::platform
