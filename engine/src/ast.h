@@ -1,0 +1,206 @@
+#pragma once
+// Syntax tree of the server dialect, as the parser builds it and the generator reads it.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "korva/engine/value.h"
+#include "lexer.h"
+
+namespace korva::engine::dialect {
+
+// An identifier: upper case when written unquoted, as written when quoted.
+struct Name {
+    std::string text;
+    bool quoted = false;
+    SourcePos pos;
+};
+using NamePath = std::vector<Name>;  // a.b.c
+
+struct Query;
+struct Expr;
+using ExprPtr = std::unique_ptr<Expr>;
+using QueryPtr = std::unique_ptr<Query>;
+
+enum class ExprKind : uint8_t {
+    Null,
+    Number,       // text: the literal as written
+    String,       // text: the value (never empty: '' parses as Null)
+    DateLiteral,  // DATE 'YYYY-MM-DD'; text: the value
+    Param,        // text: upper-case name
+    Column,       // path; outerMark for (+)
+    Rownum,
+    Sysdate,
+    Negate,    // args[0]
+    Not,       // args[0]
+    And,       // args: the operands, flattened
+    Or,        // args: the operands, flattened
+    Arith,     // args[0] op args[1]
+    Concat,    // args: the operands of a || b || c, flattened
+    Compare,   // args[0] op args[1]
+    Like,      // args: value, pattern [, escape]
+    In,        // args[0] value, args[1..] the list; or query
+    Exists,    // query
+    IsNull,    // args[0]
+    Between,   // args: value, low, high
+    Case,      // args: [operand] (when, then)... [else]; hasOperand, hasElse
+    Call,      // path, args; distinct, starArg, parens
+    Subquery,  // query
+};
+
+enum class ArithOp : uint8_t { Add, Sub, Mul, Div };
+enum class CompareOp : uint8_t { Eq, Ne, Lt, Le, Gt, Ge };
+
+struct Expr {
+    ExprKind kind = ExprKind::Null;
+    SourcePos pos;
+    uint32_t begin = 0;  // source span, for result column names
+    uint32_t end = 0;
+    std::string text;
+    NamePath path;
+    std::vector<ExprPtr> args;
+    QueryPtr query;
+    ArithOp arith = ArithOp::Add;
+    CompareOp compare = CompareOp::Eq;
+    bool negated = false;    // NOT LIKE, NOT IN, NOT BETWEEN, NOT EXISTS, IS NOT NULL
+    bool outerMark = false;  // column(+)
+    bool distinct = false;   // aggregate(DISTINCT x)
+    bool starArg = false;    // COUNT(*)
+    bool parens = false;     // a call written with parentheses
+    bool hasOperand = false;
+    bool hasElse = false;
+    bool grouped = false;    // written inside parentheses (keeps a || chain from flattening)
+    int depth = 1;           // height of the tree below, subqueries included
+};
+
+enum class JoinKind : uint8_t { Comma, Inner, Left, Right, Full, Cross };
+
+struct FromItem {
+    NamePath table;   // empty for a subquery
+    QueryPtr subquery;
+    std::optional<Name> alias;
+    JoinKind join = JoinKind::Comma;  // how it joins the items before it
+    ExprPtr on;
+    SourcePos pos;
+};
+
+struct SelectItem {
+    ExprPtr expr;  // null for * and alias.*
+    bool star = false;
+    NamePath starQualifier;  // alias.* (empty for a bare *)
+    std::optional<Name> alias;
+    SourcePos pos;
+    uint32_t begin = 0;  // source span of the expression, for the result column name
+    uint32_t end = 0;
+};
+
+struct SelectCore {
+    bool distinct = false;
+    std::vector<SelectItem> items;
+    std::vector<FromItem> from;
+    ExprPtr where;
+    std::vector<ExprPtr> groupBy;
+    ExprPtr having;
+    SourcePos pos;
+};
+
+enum class SetOp : uint8_t { None, UnionAll, Union, Minus, Intersect };
+
+enum class NullsOrder : uint8_t { Default, First, Last };
+
+struct OrderItem {
+    ExprPtr expr;
+    bool descending = false;
+    NullsOrder nulls = NullsOrder::Default;
+};
+
+// One member of a compound query: a SELECT, or a parenthesised query.
+struct QueryTerm {
+    SetOp op = SetOp::None;  // how it joins the members before it
+    std::unique_ptr<SelectCore> core;
+    QueryPtr nested;
+    SourcePos pos;
+};
+
+struct Query {
+    std::vector<QueryTerm> terms;
+    std::vector<OrderItem> orderBy;
+    SourcePos pos;
+    int depth = 1;  // height of the tree below
+};
+
+struct ColumnDef {
+    Name name;
+    std::string declaredType;  // as emitted: NUMBER(10,2), VARCHAR2(30), DATE ...
+    bool notNull = false;
+    bool primaryKey = false;
+    bool unique = false;
+    ExprPtr defaultValue;
+    NamePath references;
+    std::vector<Name> referencedColumns;
+};
+
+struct TableConstraint {
+    enum class Kind : uint8_t { PrimaryKey, Unique, ForeignKey };
+    Kind kind = Kind::PrimaryKey;
+    std::optional<Name> name;
+    std::vector<Name> columns;
+    NamePath references;
+    std::vector<Name> referencedColumns;
+};
+
+struct Assignment {
+    Name column;
+    ExprPtr value;
+};
+
+struct Statement;
+using StatementPtr = std::unique_ptr<Statement>;
+
+struct Statement {
+    enum class Kind : uint8_t {
+        Query,
+        Insert,
+        Update,
+        Delete,
+        CreateTable,
+        CreateIndex,
+        DropTable,
+        DropIndex,
+        Block,
+        Call,
+        Null,  // NULL; inside a block
+        SetRole,
+        Commit,
+        Rollback,
+    };
+    Kind kind = Kind::Query;
+    SourcePos pos;
+    uint32_t firstToken = 0;  // token range, for numbering parameters by first appearance
+    uint32_t endToken = 0;
+
+    QueryPtr query;               // Query; INSERT ... SELECT
+    NamePath target;              // DML table, created/dropped table or index, called routine
+    std::optional<Name> alias;    // DML alias
+    std::vector<Name> columns;    // INSERT column list; index columns
+    std::vector<bool> descending; // index columns
+    std::vector<ExprPtr> values;  // INSERT VALUES; call arguments
+    std::vector<Assignment> assignments;  // UPDATE SET
+    ExprPtr where;
+
+    bool temporary = false;  // CREATE GLOBAL TEMPORARY TABLE
+    bool unique = false;     // CREATE UNIQUE INDEX
+    NamePath indexTable;     // CREATE INDEX ... ON table
+    std::vector<ColumnDef> columnDefs;
+    std::vector<TableConstraint> constraints;
+
+    std::vector<StatementPtr> steps;  // block
+
+    std::string roleName;
+    std::string rolePassword;
+    bool hasPassword = false;
+};
+
+}  // namespace korva::engine::dialect

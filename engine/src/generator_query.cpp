@@ -1,0 +1,513 @@
+// Queries: sources, select lists, the conversion of (+) outer joins, ordering, ROWNUM.
+#include <algorithm>
+
+#include "generator_impl.h"
+#include "korva/engine/error.h"
+
+namespace korva::engine::dialect {
+
+namespace {
+
+const char* setOpText(SetOp op) {
+    switch (op) {
+        case SetOp::Union: return " UNION ";
+        case SetOp::Minus: return " EXCEPT ";
+        case SetOp::Intersect: return " INTERSECT ";
+        default: return " UNION ALL ";
+    }
+}
+
+bool isDual(const NamePath& path) {
+    if (path.size() == 1) return !path[0].quoted && path[0].text == "DUAL";
+    return path.size() == 2 && !path[0].quoted && !path[1].quoted && path[0].text == "SYS" && path[1].text == "DUAL";
+}
+
+template <class F>
+void forEachDirect(const Expr& e, F&& f) {
+    f(e);
+    for (const ExprPtr& arg : e.args) forEachDirect(*arg, f);
+}
+
+bool containsRownum(const Expr* e) {
+    if (e == nullptr) return false;
+    bool found = false;
+    forEachDirect(*e, [&](const Expr& x) { found = found || x.kind == ExprKind::Rownum; });
+    return found;
+}
+
+bool containsMark(const Expr& e) {
+    bool found = false;
+    forEachDirect(e, [&](const Expr& x) { found = found || x.outerMark; });
+    return found;
+}
+
+bool isPlainInteger(const Expr& e) {
+    return e.kind == ExprKind::Number && !e.text.empty() &&
+           std::all_of(e.text.begin(), e.text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Digits to a count, saturating well above any row count.
+long long countOf(const std::string& digits) {
+    long long n = 0;
+    for (char c : digits) {
+        n = n * 10 + (c - '0');
+        if (n > 1000000000000LL) return 1000000000000LL;
+    }
+    return n;
+}
+
+CompareOp mirrored(CompareOp op) {
+    switch (op) {
+        case CompareOp::Lt: return CompareOp::Gt;
+        case CompareOp::Le: return CompareOp::Ge;
+        case CompareOp::Gt: return CompareOp::Lt;
+        case CompareOp::Ge: return CompareOp::Le;
+        default: return op;
+    }
+}
+
+void addOnce(std::vector<int>& list, int value) {
+    if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+}
+
+}  // namespace
+
+// ---- query and compound ----------------------------------------------------------------------
+
+std::vector<OutColumn> Generator::query(const Query& q, const Scope* outer, bool keepOrder) {
+    Recursion recursion(*this);
+    if (q.terms.size() == 1) {
+        const QueryTerm& term = q.terms.front();
+        if (term.core) return core(*term.core, outer, &q.orderBy, keepOrder);
+        if (q.orderBy.empty()) return query(*term.nested, outer, keepOrder);
+    }
+    return compound(q, outer, keepOrder);
+}
+
+std::vector<OutColumn> Generator::compound(const Query& q, const Scope* outer, bool keepOrder) {
+    std::vector<OutColumn> columns;
+    for (std::size_t i = 0; i < q.terms.size(); ++i) {
+        const QueryTerm& term = q.terms[i];
+        if (i > 0) out_ += setOpText(term.op);
+        std::vector<OutColumn> termColumns;
+        bool plain = term.core != nullptr;
+        if (plain && term.core->where) {
+            std::vector<const Expr*> where;
+            conjuncts(term.core->where.get(), where);
+            for (const Expr* c : where) plain = plain && !rownumLimit(*c, nullptr);
+        }
+        termColumns = plain ? core(*term.core, outer, nullptr, false) : wrappedTerm(term, outer);
+        if (i == 0) {
+            columns = std::move(termColumns);
+            continue;
+        }
+        if (termColumns.size() != columns.size()) {
+            failAt(1789, "query block has incorrect number of result columns", term.pos);
+        }
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            if (columns[k].type == SqlType::Unknown) columns[k].type = termColumns[k].type;
+        }
+    }
+    if (!q.orderBy.empty()) {
+        orderBy(q.orderBy, nullptr, columns);
+        if (keepOrder) out_ += " LIMIT -1";
+    }
+    return columns;
+}
+
+// A member that SQLite cannot take as it stands (its own LIMIT or ORDER BY) becomes a subquery.
+std::vector<OutColumn> Generator::wrappedTerm(const QueryTerm& term, const Scope* outer) {
+    out_ += "SELECT * FROM (";
+    std::vector<OutColumn> columns = term.core ? core(*term.core, outer, nullptr, false)
+                                               : query(*term.nested, outer, false);
+    out_ += ')';
+    return columns;
+}
+
+// ROWNUM <= n, ROWNUM < n, ROWNUM = 1 (either way round) as a LIMIT. Writes the limit to `sql`
+// when given.
+bool Generator::rownumLimit(const Expr& e, std::string* sql) {
+    if (e.kind != ExprKind::Compare) return false;
+    const Expr* left = e.args[0].get();
+    const Expr* right = e.args[1].get();
+    CompareOp op = e.compare;
+    if (right->kind == ExprKind::Rownum && left->kind != ExprKind::Rownum) {
+        std::swap(left, right);
+        op = mirrored(op);
+    }
+    if (left->kind != ExprKind::Rownum) return false;
+    if (op != CompareOp::Le && op != CompareOp::Lt && op != CompareOp::Eq) return false;
+    if (isPlainInteger(*right)) {
+        if (sql != nullptr) {
+            long long n = countOf(right->text);
+            long long limit = op == CompareOp::Le ? n : op == CompareOp::Lt ? std::max(n - 1, 0LL) : (n == 1 ? 1 : 0);
+            *sql = std::to_string(limit);
+        }
+        return true;
+    }
+    if (right->kind != ExprKind::Param) return false;
+    if (sql != nullptr) {
+        std::string p = capture([&] { parameter(right->text); });
+        if (op == CompareOp::Le) {
+            *sql = "max(CAST(" + p + " AS INTEGER), 0)";
+        } else if (op == CompareOp::Lt) {
+            *sql = "max(CAST(" + p + " AS INTEGER) - 1, 0)";
+        } else {
+            *sql = "(CASE WHEN " + p + " = 1 THEN 1 ELSE 0 END)";
+        }
+    }
+    return true;
+}
+
+// ---- one SELECT --------------------------------------------------------------------------------
+
+std::vector<OutColumn> Generator::core(const SelectCore& c, const Scope* outer,
+                                       const std::vector<OrderItem>* order, bool keepOrder) {
+    BlockState state;
+    struct Restore {
+        Generator& g;
+        BlockState* saved;
+        ~Restore() { g.block_ = saved; }
+    } restore{*this, block_};
+    block_ = &state;
+
+    std::vector<const Expr*> where;
+    std::vector<const Expr*> all;
+    conjuncts(c.where.get(), all);
+    std::string limit;
+    for (const Expr* conjunct : all) {
+        std::string one;
+        if (rownumLimit(*conjunct, &one)) {
+            limit = limit.empty() ? one : "min(" + limit + ", " + one + ")";
+        } else {
+            where.push_back(conjunct);
+        }
+    }
+    bool usesRownum = !limit.empty();
+    for (const SelectItem& item : c.items) usesRownum = usesRownum || containsRownum(item.expr.get());
+
+    Scope scope;
+    scope.parent = outer;
+    scope.sources.reserve(c.from.size());
+    for (const FromItem& item : c.from) scope.sources.push_back(makeSource(item, usesRownum));
+    uniqueAliases(scope);
+
+    std::vector<OutColumn> columns;
+    out_ += c.distinct ? "SELECT DISTINCT " : "SELECT ";
+    selectList(c, scope, columns);
+    fromClause(c, scope, where);
+    ExprContext plain;
+    for (std::size_t i = 0; i < where.size(); ++i) {
+        out_ += i == 0 ? " WHERE " : " AND ";
+        expr(*where[i], scope, plain, kLevelNot);
+    }
+    for (std::size_t i = 0; i < c.groupBy.size(); ++i) {
+        out_ += i == 0 ? " GROUP BY " : ", ";
+        expr(*c.groupBy[i], scope, plain, kLevelAny);
+    }
+    if (c.having) {
+        out_ += " HAVING ";
+        ExprContext having;
+        having.aggregates = true;
+        expr(*c.having, scope, having, kLevelAny);
+    }
+    if (order != nullptr && !order->empty()) orderBy(*order, &scope, columns);
+    if (!limit.empty()) {
+        out_ += " LIMIT " + limit;
+    } else if (keepOrder && order != nullptr && !order->empty()) {
+        // Without a LIMIT SQLite may drop the ORDER BY of a subquery; ROWNUM above counts in it.
+        out_ += " LIMIT -1";
+    }
+    if (state.rownum && (state.aggregate || !c.groupBy.empty())) {
+        failAt(976, "ROWNUM cannot be used in a query block that groups rows", c.pos);
+    }
+    return columns;
+}
+
+Source Generator::makeSource(const FromItem& item, bool keepOrder) {
+    Source src;
+    src.pos = item.pos;
+    src.aliased = item.alias.has_value();
+    if (item.subquery) {
+        src.body = "(" + capture([&] { src.columns = query(*item.subquery, nullptr, keepOrder); }) + ")";
+        // An inline view without an alias is reached by unqualified names only.
+        src.refName = src.aliased ? item.alias->text : std::string();
+        src.emitAlias = quoteIdent(src.aliased ? item.alias->text : "$V" + std::to_string(++synthetic_));
+        return src;
+    }
+    const NamePath& path = item.table;
+    src.refName = src.aliased ? item.alias->text : path.back().text;
+    src.emitAlias = quoteIdent(src.refName);
+    if (isDual(path)) {
+        src.body = "(SELECT 'X' AS \"DUMMY\")";
+        src.columns.push_back({"DUMMY", SqlType::Text});
+        return src;
+    }
+    const std::string qualified = joinPath(path);
+    const CatalogTable* found = table(qualified);
+    if (found == nullptr) throw Error(kTableNotFound, "table or view does not exist: " + qualified);
+    noteRead(qualified);
+    src.isTable = true;
+    src.schema = path.size() == 2 ? path[0].text : std::string();
+    src.body = found->sqliteName;
+    src.columns.reserve(found->columns.size());
+    for (const CatalogColumn& col : found->columns) src.columns.push_back({col.name, col.type});
+    return src;
+}
+
+// SQLite matches aliases without regard to case and lets an inner alias hide an outer one;
+// renaming clashes keeps every emitted reference pointing where the server points it.
+void Generator::uniqueAliases(Scope& scope) {
+    auto taken = [&](const std::string& alias, std::size_t upTo) {
+        const std::string upper = upperAscii(alias);
+        for (std::size_t i = 0; i < upTo; ++i) {
+            if (upperAscii(scope.sources[i].emitAlias) == upper) return true;
+        }
+        for (const Scope* s = scope.parent; s != nullptr; s = s->parent) {
+            for (const Source& src : s->sources) {
+                if (upperAscii(src.emitAlias) == upper) return true;
+            }
+        }
+        return false;
+    };
+    for (std::size_t i = 0; i < scope.sources.size(); ++i) {
+        Source& src = scope.sources[i];
+        if (!taken(src.emitAlias, i)) continue;
+        std::string base = src.refName.empty() ? std::string("$V") : src.refName;
+        do {
+            src.emitAlias = quoteIdent(base + "$" + std::to_string(++synthetic_));
+        } while (taken(src.emitAlias, i));
+    }
+}
+
+// ---- select list -------------------------------------------------------------------------------
+
+void Generator::selectList(const SelectCore& c, const Scope& scope, std::vector<OutColumn>& columns) {
+    ExprContext ctx;
+    ctx.rownum = true;
+    ctx.aggregates = true;
+    for (std::size_t i = 0; i < c.items.size(); ++i) {
+        const SelectItem& item = c.items[i];
+        if (i > 0) out_ += ", ";
+        if (item.star) {
+            expandStar(item, scope, columns);
+            continue;
+        }
+        lastColumnName_ = nullptr;
+        SqlType type = expr(*item.expr, scope, ctx, kLevelAny);
+        std::string name = itemName(item, item.expr->kind == ExprKind::Column ? lastColumnName_ : nullptr);
+        out_ += " AS ";
+        out_ += quoteIdent(name);
+        columns.push_back({std::move(name), type});
+    }
+}
+
+// * and alias.* become the columns themselves, so that their names and types carry through.
+void Generator::expandStar(const SelectItem& item, const Scope& scope, std::vector<OutColumn>& columns) {
+    const NamePath& q = item.starQualifier;
+    bool matched = false;
+    bool first = true;
+    for (const Source& src : scope.sources) {
+        if (q.size() == 1 && src.refName != q[0].text) continue;
+        if (q.size() == 2 && !(src.isTable && !src.aliased && src.schema == q[0].text && src.refName == q[1].text)) {
+            continue;
+        }
+        if (q.size() > 2) break;
+        matched = true;
+        for (const OutColumn& col : src.columns) {
+            if (!first) out_ += ", ";
+            first = false;
+            out_ += src.emitAlias;
+            out_ += '.';
+            out_ += quoteIdent(col.name);
+            out_ += " AS ";
+            out_ += quoteIdent(col.name);
+            columns.push_back(col);
+        }
+        if (!q.empty()) break;
+    }
+    if (!matched) {
+        std::string name = q.empty() ? "*" : joinPath(q);
+        failAt(kInvalidIdentifier, "\"" + name + "\": invalid identifier", item.pos);
+    }
+}
+
+// The name the server gives a result column: the alias, the column's name, or the text of the
+// expression in upper case without blanks.
+std::string Generator::itemName(const SelectItem& item, const std::string* columnName) const {
+    if (item.alias) return item.alias->text;
+    if (columnName != nullptr) return *columnName;
+    std::string_view text = sql_.substr(item.begin, item.end - item.begin);
+    std::string name;
+    name.reserve(text.size());
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '\'') quoted = !quoted;
+        if (!quoted && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) continue;
+        name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return name;
+}
+
+// ---- FROM and the (+) outer joins --------------------------------------------------------------
+
+void Generator::fromClause(const SelectCore& c, Scope& scope, std::vector<const Expr*>& where) {
+    const std::size_t n = scope.sources.size();
+    bool ansi = false;
+    for (const FromItem& item : c.from) ansi = ansi || item.join != JoinKind::Comma;
+
+    std::vector<int> parent(n, -1);
+    std::vector<bool> optional(n, false);
+    std::vector<std::vector<const Expr*>> on(n);
+    std::vector<const Expr*> remaining;
+    for (const Expr* conjunct : where) {
+        if (!containsMark(*conjunct)) {
+            remaining.push_back(conjunct);
+            continue;
+        }
+        if (ansi) failAt(25156, "old style outer join (+) cannot be used with ANSI joins", conjunct->pos);
+        MarkScan scan;
+        scanMarks(*conjunct, scope, scan, false);
+        if (scan.underOrIn) failAt(1719, "outer join operator (+) not allowed in operand of OR or IN", scan.markPos);
+        if (scan.subquery) failAt(1799, "a column may not be outer-joined to a subquery", scan.markPos);
+        if (scan.marked.size() > 1) {
+            failAt(1468, "a predicate may reference only one outer-joined table", conjunct->pos);
+        }
+        const int joined = scan.marked.front();
+        std::vector<int> others;
+        for (int s : scan.unmarked) {
+            if (s != joined) others.push_back(s);
+        }
+        if (others.size() > 1 || (others.size() == 1 && parent[joined] >= 0 && parent[joined] != others[0])) {
+            failAt(1417, "a table may be outer joined to at most one other table", conjunct->pos);
+        }
+        if (others.size() == 1) parent[joined] = others[0];
+        optional[joined] = true;
+        on[joined].push_back(conjunct);
+    }
+
+    std::vector<int> order;
+    std::vector<bool> placed(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!optional[i]) {
+            order.push_back(static_cast<int>(i));
+            placed[i] = true;
+        }
+    }
+    if (order.empty() && n > 0) {
+        // Nothing to join to: the first table is read as it stands.
+        optional[0] = false;
+        parent[0] = -1;
+        remaining.insert(remaining.end(), on[0].begin(), on[0].end());
+        on[0].clear();
+        order.push_back(0);
+        placed[0] = true;
+    }
+    while (order.size() < n) {
+        bool progress = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (placed[i] || (parent[i] >= 0 && !placed[static_cast<std::size_t>(parent[i])])) continue;
+            order.push_back(static_cast<int>(i));
+            placed[i] = true;
+            progress = true;
+        }
+        if (!progress) {
+            std::size_t stuck = 0;
+            while (placed[stuck]) ++stuck;
+            failAt(1416, "two tables cannot be outer-joined to each other", scope.sources[stuck].pos);
+        }
+    }
+
+    out_ += " FROM ";
+    ExprContext plain;
+    if (ansi) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const FromItem& item = c.from[i];
+            static constexpr const char* kJoins[] = {", ", " JOIN ", " LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN ",
+                                                     " CROSS JOIN "};
+            if (i > 0) out_ += kJoins[static_cast<int>(item.join)];
+            out_ += scope.sources[i].body + " AS " + scope.sources[i].emitAlias;
+            if (item.on) {
+                out_ += " ON ";
+                expr(*item.on, scope, plain, kLevelAny);
+            }
+        }
+    } else {
+        ExprContext marks;
+        marks.outerMarks = true;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const auto i = static_cast<std::size_t>(order[k]);
+            const Source& src = scope.sources[i];
+            if (k > 0) out_ += optional[i] ? " LEFT JOIN " : ", ";
+            out_ += src.body + " AS " + src.emitAlias;
+            for (std::size_t j = 0; j < on[i].size(); ++j) {
+                out_ += j == 0 ? " ON " : " AND ";
+                expr(*on[i][j], scope, marks, kLevelNot);
+            }
+        }
+    }
+    where = std::move(remaining);
+}
+
+void Generator::scanMarks(const Expr& e, const Scope& scope, MarkScan& scan, bool underOrIn) {
+    if (e.query) {
+        scan.subquery = true;
+        return;
+    }
+    if (e.kind == ExprKind::Column) {
+        Resolution r = resolve(e, scope);
+        const bool local = r.source != nullptr && r.scopeLevel == 0;
+        if (e.outerMark) {
+            if (!local) failAt(1705, "an outer join cannot be specified on a correlation column", e.pos);
+            addOnce(scan.marked, r.sourceIndex);
+            if (underOrIn) scan.underOrIn = true;
+            if (scan.marked.size() == 1) scan.markPos = e.pos;
+        } else if (local) {
+            addOnce(scan.unmarked, r.sourceIndex);
+        }
+        return;
+    }
+    const bool orIn = underOrIn || e.kind == ExprKind::Or || e.kind == ExprKind::In;
+    for (const ExprPtr& arg : e.args) scanMarks(*arg, scope, scan, orIn);
+}
+
+// ---- ORDER BY ----------------------------------------------------------------------------------
+
+// Positions and result column names become positions; anything else is an expression over the
+// block's tables (a compound query allows only the first two). Nulls sort as the server sorts
+// them: last going up, first going down.
+void Generator::orderBy(const std::vector<OrderItem>& items, const Scope* scope,
+                        const std::vector<OutColumn>& columns) {
+    ExprContext ctx;
+    ctx.rownum = true;
+    ctx.aggregates = true;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const OrderItem& item = items[i];
+        const Expr& e = *item.expr;
+        out_ += i == 0 ? " ORDER BY " : ", ";
+        long long position = 0;
+        if (isPlainInteger(e)) {
+            position = countOf(e.text);
+            if (position < 1 || position > static_cast<long long>(columns.size())) {
+                failAt(1785, "ORDER BY item must be the number of a SELECT-list expression", e.pos);
+            }
+        } else if (e.kind == ExprKind::Column && e.path.size() == 1 && !e.outerMark) {
+            for (std::size_t k = 0; k < columns.size() && position == 0; ++k) {
+                if (columns[k].name == e.path[0].text) position = static_cast<long long>(k) + 1;
+            }
+        }
+        if (position > 0) {
+            out_ += std::to_string(position);
+        } else if (scope == nullptr) {
+            failAt(1785, "ORDER BY item must be the number of a SELECT-list expression", e.pos);
+        } else {
+            expr(e, *scope, ctx, kLevelAny);
+        }
+        if (item.descending) out_ += " DESC";
+        const bool nullsFirst =
+            item.nulls == NullsOrder::First || (item.nulls == NullsOrder::Default && item.descending);
+        out_ += nullsFirst ? " NULLS FIRST" : " NULLS LAST";
+    }
+}
+
+}  // namespace korva::engine::dialect

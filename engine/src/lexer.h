@@ -1,0 +1,67 @@
+#pragma once
+// Tokenizer of the server dialect: one pass over the statement text, comments dropped,
+// every token keeping its byte span and its line and column for error messages.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korva::engine::dialect {
+
+struct SourcePos {
+    int line = 1;
+    int column = 1;
+};
+
+enum class TokenType : uint8_t {
+    End,
+    Identifier,        // unquoted: compared without regard to case
+    QuotedIdentifier,  // "Name": case kept
+    String,            // 'text' ('' inside for a quote)
+    Number,
+    Parameter,         // :name or :1
+    LParen,
+    RParen,
+    Comma,
+    Dot,
+    Semicolon,
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    Concat,  // ||
+    Eq,
+    Ne,  // <> != ^= ~=
+    Lt,
+    Le,
+    Gt,
+    Ge,
+};
+
+struct Token {
+    TokenType type = TokenType::End;
+    uint32_t begin = 0;  // byte span in the statement text
+    uint32_t end = 0;
+    SourcePos pos;
+};
+
+// Splits a statement into tokens; the last token is End. Throws Error on a character the
+// dialect does not know, an unterminated quote or an unterminated comment.
+std::vector<Token> tokenize(std::string_view sql);
+
+// ASCII upper-casing (identifiers of the dialect are ASCII; other bytes are kept).
+std::string upperAscii(std::string_view text);
+bool equalsNoCase(std::string_view a, std::string_view upperB);
+
+// The value of a String token: quotes removed, '' turned into '.
+std::string stringValue(std::string_view tokenText);
+// The name a token stands for: upper case for Identifier and Parameter (without the colon),
+// as written for QuotedIdentifier (without the quotes).
+std::string nameValue(const Token& token, std::string_view sql);
+
+// " (line L, column C)"
+std::string positionSuffix(SourcePos pos);
+// Throws Error(code, message + position suffix).
+[[noreturn]] void failAt(int code, const std::string& message, SourcePos pos);
+
+}  // namespace korva::engine::dialect

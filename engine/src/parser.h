@@ -1,0 +1,24 @@
+#pragma once
+// Recursive-descent parser of the server dialect: tokens in, one statement's syntax tree out.
+#include <string_view>
+#include <vector>
+
+#include "ast.h"
+#include "lexer.h"
+
+namespace korva::engine::dialect {
+
+// Deepest nesting of expressions and queries the parser accepts; deeper text is refused with an
+// error instead of exhausting the stack.
+inline constexpr int kMaxNesting = 200;
+// Tallest syntax tree accepted (chains such as a || b + c || d grow a tree without nesting).
+inline constexpr int kMaxTreeHeight = 2 * kMaxNesting;
+
+// Parses the whole token list as one statement (a trailing ";" is allowed). Throws Error with
+// a server-style code and the position of the fault.
+StatementPtr parseStatement(std::string_view sql, const std::vector<Token>& tokens);
+
+// True for the words that cannot stand as an unquoted name or alias.
+bool isReservedWord(std::string_view upperWord);
+
+}  // namespace korva::engine::dialect
