@@ -1,0 +1,28 @@
+// The plug-in: the exported entry points and the load-time start-up. Everything they do lives in
+// korva_library; here only the C boundary is kept, which no failure crosses.
+#define KORVA_ETIQUETA_BUILD
+#include "korva/etiqueta/exports.h"
+
+#include "korva/library/lifecycle.h"
+
+namespace {
+
+// Runs while the host's load call is in progress, before it returns.
+__attribute__((constructor)) void loadPlugin() { korva::library::startUp(); }
+
+__attribute__((destructor)) void unloadPlugin() { korva::library::unloading(); }
+
+}  // namespace
+
+extern "C" {
+
+void DBSync(int32_t ignored1, int32_t connectionHandle, int32_t ignored3) {
+    korva::library::runEntryPoint(
+        "DBSync", [&] { korva::library::DBSync(ignored1, connectionHandle, ignored3); });
+}
+
+// Ex_F_ConsultaEtiqueta(int32_t ignored1, uint8_t modal) goes here, with its line in exports.map.
+
+void LibExit(void) { korva::library::runEntryPoint("LibExit", [] { korva::library::LibExit(); }); }
+
+}  // extern "C"

@@ -1,0 +1,172 @@
+#include "korva/library/data_module.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <algorithm>
+
+#include "korva/data/embedded_driver.h"
+#include "korva/data/query.h"
+#include "korva/platform/application.h"
+#include "korva/platform/formats.h"
+#include "korva/platform/guard.h"
+#include "korva/platform/settings.h"
+
+namespace korva::library {
+
+TDataModule_Library* DataModule_Library = nullptr;
+
+namespace {
+
+const char* const kSetEmpresa = "BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;";
+
+QString requireSecret(platform::Secret secret, const char* what, const char* keyringKey) {
+    if (auto value = platform::readSecret(secret)) {
+        return *value;
+    }
+    throw SettingError(std::string("The ") + what + " is not set: set the environment variable " +
+                       platform::secretEnvironmentVariable(secret) +
+                       " or store it in the system keyring (secret-tool store --label=KORVA service korva key " +
+                       keyringKey + ")");
+}
+
+QString firstSetting(std::initializer_list<platform::SettingKey> keys) {
+    for (const auto& key : keys) {
+        const QString value = platform::settingValue(key).trimmed();
+        if (!value.isEmpty()) {
+            return value;
+        }
+    }
+    return {};
+}
+
+// Database1 logs in with its own parameter list; the password never enters that list.
+std::shared_ptr<engine::Connection> connectWithStoredPassword(const data::TDatabase& database) {
+    return data::connectEmbedded(database, requireLoginPassword().toStdString());
+}
+
+}  // namespace
+
+QString requireLoginPassword() {
+    return requireSecret(platform::Secret::DatabasePassword, "database login password", "db-password");
+}
+
+QString requireRolePassword() {
+    return requireSecret(platform::Secret::RolePassword, "password of the role KORVA_USER", "role-password");
+}
+
+TDataModule_Library::TDataModule_Library(QObject* owner) : QObject(owner) {
+    setObjectName(QStringLiteral("DataModule_Library"));
+    siLangDispatcher_Main = new TsiLangDispatcher(this);
+
+    database1_ = std::make_unique<data::TDatabase>();
+    data::TDatabase& database = *database1_;
+    database.DriverName = "ORACLE";
+    database.LoginPrompt = false;
+    database.Params().Assign(DefaultParams());
+    database.SetConnectFunction(connectWithStoredPassword);
+    database.AfterConnect = [this](data::TDatabase& sender) { Database1AfterConnect(sender); };
+    database.SetDatabaseName(kDatabaseName);  // refused when another database has the name
+
+    cxLocalizer = new TcxLocalizer(this);
+}
+
+TDataModule_Library::~TDataModule_Library() {
+    // The database goes first: an adopted connection is released, never closed.
+    database1_.reset();
+}
+
+TDataModule_Library* TDataModule_Library::create(QObject* owner) {
+    auto* module = new TDataModule_Library(owner);
+    try {
+        module->DataModuleCreate();
+    } catch (...) {
+        platform::deliverCurrentFailure();
+    }
+    return module;
+}
+
+data::TStrings TDataModule_Library::DefaultParams() {
+    QString server = firstSetting({platform::settings::serverName, platform::settings::databaseFile});
+    if (server.isEmpty()) {
+        server = defaultDatabaseFile();
+    }
+    QString user = firstSetting({platform::settings::userName});
+    if (user.isEmpty()) {
+        user = QString::fromLatin1(kDefaultUserName);
+    }
+    data::TStrings params;
+    for (const char* line : {"NET PROTOCOL=TNS", "OPEN MODE=READ/WRITE", "SCHEMA CACHE SIZE=8", "LANGDRIVER=BLLT1PT0",
+                             "SQLQRYMODE=SERVER", "SQLPASSTHRU MODE=SHARED AUTOCOMMIT", "SCHEMA CACHE TIME=-1",
+                             "MAX ROWS=-1", "BATCH COUNT=200", "ENABLE SCHEMA CACHE=FALSE", "SCHEMA CACHE DIR=",
+                             "ENABLE BCD=FALSE", "ENABLE INTEGERS=FALSE", "LIST SYNONYMS=NONE", "ROWSET SIZE=20",
+                             "BLOBS TO CACHE=6144", "BLOB SIZE=8192"}) {
+        params.Add(line);
+    }
+    params.Insert(0, "SERVER NAME=" + server.toStdString());
+    params.Add("USER NAME=" + user.toStdString());
+    params.Add("DEFAULT COMPANY=1");
+    return params;
+}
+
+QString TDataModule_Library::defaultDatabaseFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/korva/korva.db");
+}
+
+QString TDataModule_Library::translationFilePath() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kTranslationFileName));
+}
+
+void TDataModule_Library::DataModuleCreate() {
+    const QString path = translationFilePath();
+    if (!QFileInfo::exists(path)) {
+        return;  // the toolkit keeps its built-in texts
+    }
+    cxLocalizer->LoadFromFile(path);
+    cxLocalizer->SetLanguageIndex(1);
+    cxLocalizer->SetActive(true);
+}
+
+double TDataModule_Library::defaultCompanyOf(const data::TStrings& params) {
+    if (params.IndexOfName("DEFAULT COMPANY") < 0) {
+        return 1;
+    }
+    const QString text = QString::fromStdString(params.Values("DEFAULT COMPANY"));
+    return platform::parseFloat(text).value_or(1);
+}
+
+std::string TDataModule_Library::setRoleStatement(const QString& rolePassword) {
+    // The password becomes part of the statement: it may hold only what a role password holds.
+    const bool plain = !rolePassword.isEmpty() && std::all_of(rolePassword.begin(), rolePassword.end(), [](QChar c) {
+        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('$') ||
+               c == QLatin1Char('#');
+    });
+    if (!plain) {
+        throw SettingError(std::string("The password of the role KORVA_USER (") +
+                           platform::secretEnvironmentVariable(platform::Secret::RolePassword) +
+                           ") may hold only letters, digits, _, $ and #");
+    }
+    return "SET ROLE KORVA_USER IDENTIFIED BY \"" + rolePassword.toStdString() + "\"";
+}
+
+void TDataModule_Library::Database1AfterConnect(data::TDatabase& Sender) {
+    data::TQuery query(kDatabaseName);
+    query.SQL().Add(setRoleStatement(requireRolePassword()));
+    query.ExecSQL();
+    query.SQL().SetText("BEGIN KORVA.SET_NLS_PARAMETERS; END;");
+    query.ExecSQL();
+    query.SQL().SetText(kSetEmpresa);
+    query.ParamByName("empresa").SetAsFloat(defaultCompanyOf(Sender.Params()));
+    query.ExecSQL();
+}
+
+void TDataModule_Library::SetEmpresa(double codigo_empresa) {
+    data::TQuery query(kDatabaseName);
+    query.SQL().SetText(kSetEmpresa);
+    query.ParamByName("empresa").SetAsFloat(codigo_empresa);
+    query.ExecSQL();
+}
+
+}  // namespace korva::library
