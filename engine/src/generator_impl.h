@@ -115,7 +115,8 @@ private:
     void expandStar(const SelectItem& item, const Scope& scope, std::vector<OutColumn>& columns);
     std::string itemName(const SelectItem& item, const std::string* columnName) const;
     void orderBy(const std::vector<OrderItem>& items, const Scope* scope, const std::vector<OutColumn>& columns);
-    void fromClause(const SelectCore& c, Scope& scope, std::vector<const Expr*>& where);
+    void fromClause(const SelectCore& c, Scope& scope, std::vector<const Expr*>& where,
+                    std::vector<const Expr*>& markedWhere);
     void scanMarks(const Expr& e, const Scope& scope, MarkScan& scan, bool underOrIn);
     bool rownumLimit(const Expr& e, std::string* sql);
 

@@ -195,11 +195,15 @@ std::vector<OutColumn> Generator::core(const SelectCore& c, const Scope* outer,
     std::vector<OutColumn> columns;
     out_ += c.distinct ? "SELECT DISTINCT " : "SELECT ";
     selectList(c, scope, columns);
-    fromClause(c, scope, where);
+    std::vector<const Expr*> markedWhere;
+    fromClause(c, scope, where, markedWhere);
     ExprContext plain;
-    for (std::size_t i = 0; i < where.size(); ++i) {
+    ExprContext marks;
+    marks.outerMarks = true;
+    for (std::size_t i = 0; i < where.size() + markedWhere.size(); ++i) {
         out_ += i == 0 ? " WHERE " : " AND ";
-        expr(*where[i], scope, plain, kLevelNot);
+        const bool marked = i >= where.size();
+        expr(marked ? *markedWhere[i - where.size()] : *where[i], scope, marked ? marks : plain, kLevelNot);
     }
     for (std::size_t i = 0; i < c.groupBy.size(); ++i) {
         out_ += i == 0 ? " GROUP BY " : ", ";
@@ -351,7 +355,8 @@ std::string Generator::itemName(const SelectItem& item, const std::string* colum
 
 // ---- FROM and the (+) outer joins --------------------------------------------------------------
 
-void Generator::fromClause(const SelectCore& c, Scope& scope, std::vector<const Expr*>& where) {
+void Generator::fromClause(const SelectCore& c, Scope& scope, std::vector<const Expr*>& where,
+                           std::vector<const Expr*>& markedWhere) {
     const std::size_t n = scope.sources.size();
     bool ansi = false;
     for (const FromItem& item : c.from) ansi = ansi || item.join != JoinKind::Comma;
@@ -395,13 +400,16 @@ void Generator::fromClause(const SelectCore& c, Scope& scope, std::vector<const 
         }
     }
     if (order.empty() && n > 0) {
-        // Nothing to join to: the first table is read as it stands.
-        optional[0] = false;
-        parent[0] = -1;
-        remaining.insert(remaining.end(), on[0].begin(), on[0].end());
-        on[0].clear();
-        order.push_back(0);
-        placed[0] = true;
+        // Nothing to join to: a table outer-joined to constants only is read as it stands, its
+        // marked conditions filtering it.
+        std::size_t first = 0;
+        while (first < n && parent[first] >= 0) ++first;
+        if (first == n) failAt(1416, "two tables cannot be outer-joined to each other", scope.sources[0].pos);
+        optional[first] = false;
+        markedWhere.insert(markedWhere.end(), on[first].begin(), on[first].end());
+        on[first].clear();
+        order.push_back(static_cast<int>(first));
+        placed[first] = true;
     }
     while (order.size() < n) {
         bool progress = false;
