@@ -1,11 +1,11 @@
 #include "korva/peripherals/rotinas.h"
 
-#include <QLocale>
 #include <QString>
 #include <array>
 #include <string_view>
 
 #include "korva/data/query.h"
+#include "korva/platform/text.h"
 
 namespace korva::peripherals {
 
@@ -112,8 +112,10 @@ constexpr std::array<SelectItem, 92> kSelectList{{
     {"NVL(PBI.TAMANHO_SEQ_PESAGEM, B.TAMANHO_SEQ_PESAGEM)", "TAMANHO_SEQ_PESAGEM"},
 }};
 
+// Port names, model names and the parity and flow-control words use the locale's upper-casing,
+// accented letters included.
 std::string upperLocale(const std::string& text) {
-    return QLocale::system().toUpper(QString::fromStdString(text)).toStdString();
+    return platform::upperLocale(QString::fromStdString(text)).toStdString();
 }
 
 // Reads the current row's columns with the record's conversions.
