@@ -165,9 +165,25 @@ private:
                 return callStatement();
             }
         }
-        if (atPlainName()) return callStatement();
+        if (atPlainName() && (inBlock || callAhead())) return callStatement();
         if (inBlock) failBlock();
         fail(900, "invalid SQL statement");
+    }
+
+    // name(.name)* followed by "(", ";" or the end: a procedure call rather than a command the
+    // dialect does not know (ALTER TABLE ...).
+    bool callAhead() const {
+        std::size_t n = 0;
+        for (;;) {
+            const TokenType t = ahead(n).type;
+            if (t != TokenType::Identifier && t != TokenType::QuotedIdentifier) return false;
+            const TokenType next = ahead(n + 1).type;
+            if (next == TokenType::Dot) {
+                n += 2;
+                continue;
+            }
+            return next == TokenType::LParen || next == TokenType::Semicolon || next == TokenType::End;
+        }
     }
 
     [[noreturn]] void failBlock() const {
