@@ -71,7 +71,7 @@ std::vector<Inconsistency> findInconsistencies(engine::Connection& connection) {
         const double credit = rows->value(15).toDouble();
         if (std::llround(debit * 100.0) != std::llround(credit * 100.0)) {
             problems.push_back("Valor a débito (R$ " + formatMoney(debit) + ") difere do valor a crédito (R$ " +
-                               formatMoney(credit) + ").");
+                               formatMoney(credit) + "): diferença de R$ " + formatMoney(debit - credit) + ".");
         }
         if (problems.empty()) {
             continue;

@@ -1,0 +1,149 @@
+// korva-demo-db: creates a plant database file with the demo set or a plant-scale set.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "korva/engine/error.h"
+#include "korva/korvadb/demo.h"
+#include "korva/korvadb/korvadb.h"
+#include "options.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using korva::demodb::Options;
+
+// The file and the companions SQLite may keep beside it.
+void removeDatabaseFiles(const fs::path& file) {
+    std::error_code ignored;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        fs::remove(fs::path(file.string() + suffix), ignored);
+    }
+}
+
+// Shows how far a long load is: one updated line on a terminal, a line per stage otherwise.
+class ProgressDisplay {
+public:
+    ProgressDisplay() : terminal_(isatty(STDERR_FILENO) != 0) {}
+    ~ProgressDisplay() { finish(); }
+
+    void operator()(std::string_view stage, double done) {
+        const int percent = static_cast<int>(done * 100.0);
+        if (terminal_) {
+            if (percent != lastPercent_ || stage != lastStage_) {
+                std::cerr << "\r  " << stage << "... " << percent << "%   " << std::flush;
+                shown_ = true;
+            }
+        } else if (stage != lastStage_ || percent / 10 != lastPercent_ / 10) {
+            std::cerr << "  " << stage << "... " << percent << "%\n";
+        }
+        lastPercent_ = percent;
+        lastStage_ = std::string(stage);
+    }
+
+    void finish() {
+        if (terminal_ && shown_) {
+            std::cerr << "\n";
+            shown_ = false;
+        }
+    }
+
+private:
+    bool terminal_;
+    bool shown_ = false;
+    int lastPercent_ = -1;
+    std::string lastStage_;
+};
+
+std::string megabytes(const fs::path& file) {
+    std::error_code error;
+    const auto bytes = fs::file_size(file, error);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", error ? 0.0 : static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return text;
+}
+
+void build(const Options& options, const fs::path& target) {
+    korva::korvadb::Credentials credentials;
+    credentials.user = options.user;
+    credentials.password = options.password;
+    credentials.rolePassword = options.rolePassword;
+    credentials.defaultCompany = options.defaultCompany;
+
+    const auto started = std::chrono::steady_clock::now();
+    auto owner = korva::korvadb::create(target.string(), credentials);
+    if (options.clockOffsetSeconds != 0) {
+        korva::korvadb::setClockOffset(*owner, options.clockOffsetSeconds);
+    }
+    std::string what;
+    if (options.boxes) {
+        std::cerr << "korva-demo-db: generating " << *options.boxes << " boxes\n";
+        ProgressDisplay display;
+        korva::korvadb::PlantOptions plant;
+        plant.boxes = *options.boxes;
+        plant.seed = options.seed;
+        plant.progress = [&display](std::string_view stage, double done) { display(stage, done); };
+        const korva::korvadb::PlantSummary summary = korva::korvadb::loadPlantData(*owner, plant);
+        display.finish();
+        what = "plant-scale set: " + std::to_string(summary.boxes) + " boxes (" +
+               std::to_string(summary.reversedBoxes) + " also among the reversed) over " +
+               std::to_string(summary.days) + " days, " + std::to_string(summary.rows) + " rows";
+    } else {
+        korva::korvadb::loadDemoData(*owner);
+        what = "demo set (barcodes: korvadb/DEMO_BARCODES.md)";
+    }
+    owner->close();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    char timing[32];
+    std::snprintf(timing, sizeof timing, "%.1f s", seconds);
+    std::cout << "korva-demo-db: " << what << "\n"
+              << "korva-demo-db: login user " << options.user << ", default company " << options.defaultCompany
+              << "; made in " << timing << ", " << megabytes(target) << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    try {
+        options = korva::demodb::parseOptions(std::vector<std::string>(argv + 1, argv + argc),
+                                              [](const char* name) { return std::getenv(name); });
+    } catch (const std::invalid_argument& error) {
+        std::cerr << "korva-demo-db: " << error.what() << "\n(korva-demo-db --help shows the options)\n";
+        return 2;
+    }
+    if (options.help) {
+        std::cout << korva::demodb::usageText();
+        return 0;
+    }
+    const fs::path file(options.file);
+    if (fs::exists(file) && !options.force) {
+        std::cerr << "korva-demo-db: " << options.file << " already exists; give --force to replace it\n";
+        return 1;
+    }
+    // Built beside the target and moved into place only when complete: a failure leaves any
+    // existing file as it was.
+    const fs::path scratch(options.file + ".tmp-" + std::to_string(getpid()));
+    removeDatabaseFiles(scratch);
+    try {
+        build(options, scratch);
+        if (fs::exists(file)) {
+            removeDatabaseFiles(file);
+        }
+        fs::rename(scratch, file);
+        return 0;
+    } catch (const korva::engine::Error& error) {
+        std::cerr << "korva-demo-db: " << error.what() << "\n";
+    } catch (const std::exception& error) {
+        std::cerr << "korva-demo-db: " << error.what() << "\n";
+    }
+    removeDatabaseFiles(scratch);
+    return 1;
+}
