@@ -1,0 +1,140 @@
+#pragma once
+// The label query screen: the operator reads or types a box label's barcode and sees the box,
+// its address, its state and its whole operation history.
+//
+// The box and the history come from the shared database "Data_Base". Controls carry their
+// component names as object names; the public members are the screen's components.
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "korva/data/query.h"
+#include "korva/forms/base_forms.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace korva::platform {
+class Panel;
+class SoundPlayer;
+}  // namespace korva::platform
+
+namespace korva::labels {
+
+class GradeOperacoes;
+class VinculoCampo;
+
+// Status panel colours by the latest operation's colour class.
+inline const QColor kStatusVerde{0, 128, 0};
+inline const QColor kStatusVermelho{255, 0, 0};
+inline const QColor kStatusCinza{128, 128, 128};
+QColor corStatus(int cor);
+
+class TF_ConsultaEtiqueta : public forms::TF_Single_Form5 {
+    Q_OBJECT
+
+public:
+    ~TF_ConsultaEtiqueta() override;
+
+    // Toolbar.
+    QToolButton* btnLocalizar = nullptr;
+    QToolButton* B_DetalhesEtiqueta = nullptr;
+    // "Leitura".
+    QCheckBox* cbCodBarManual = nullptr;
+    QLineEdit* edtCodBar = nullptr;
+    // "Detalhes Etiqueta".
+    QLabel* txtProduto = nullptr;
+    QLabel* txtLote = nullptr;
+    QLabel* txtQuantidade = nullptr;
+    QLabel* txtPesoBruto = nullptr;
+    QLabel* txtTara = nullptr;
+    QLabel* txtPesoLiquido = nullptr;
+    QLabel* txtAlmoxarifado = nullptr;
+    QLabel* txtCamara = nullptr;
+    QLabel* lblEndereco = nullptr;
+    QLabel* txtOrdemProducao = nullptr;
+    QLabel* txtSif = nullptr;
+    QLabel* txtDataProducao = nullptr;
+    QLabel* txtDataEmissao = nullptr;
+    QLabel* txtDataValidade = nullptr;
+    QLabel* txtPallet = nullptr;
+    QLabel* txtSituacaoPallet = nullptr;
+    QLabel* txtHabilitacao = nullptr;
+    platform::Panel* pnlStatus = nullptr;
+    QLabel* txtStatus = nullptr;
+    // "Histórico".
+    GradeOperacoes* ctrlgrdOperacao = nullptr;
+
+    data::TQuery Q_LoteEntrada;
+    data::TQuery Q_Operacoes;
+    data::TQuery Q_ParametoCodigoBarras;
+    platform::SoundPlayer* PlayerOK = nullptr;
+
+    // A flag for callers; the screen neither reads nor sets it.
+    bool retirar = false;
+
+    // Opens the screen modally on one label code, input locked. A blank code does nothing.
+    void AbrirFormModoConsulta(const QString& numeroEtiqueta);
+
+    bool emModoConsulta() const { return modoConsulta; }
+    const QString& dadosEntrada() const { return DadosEntrada; }
+
+    // Handlers.
+    void FormCreate() override;
+    void FormShow() override;
+    void FormDestroy() override;
+    void FormKeyDown(platform::VirtualKey& Key, Qt::KeyboardModifiers Shift) override;
+    void B_SairClick() override;
+    virtual void btnLocalizarClick();
+    virtual void B_DetalhesEtiquetaClick();
+    virtual void cbCodBarManualClick();
+    virtual void edtCodBarExit();
+    virtual void edtCodBarKeyDown(platform::VirtualKey& Key, Qt::KeyboardModifiers Shift);
+    virtual void lblEnderecoClick();
+    virtual void lblEnderecoMouseEnter();
+    virtual void lblEnderecoMouseLeave();
+    virtual void Q_LoteEntradaAfterOpen(data::TQuery& DataSet);
+    virtual void Q_LoteEntradaAfterClose(data::TQuery& DataSet);
+    virtual void Q_OperacoesAfterOpen(data::TQuery& DataSet);
+
+protected:
+    explicit TF_ConsultaEtiqueta(QWidget* owner = nullptr);
+
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void montarTela();
+    QWidget* montarLeitura();
+    QWidget* montarDetalhes();
+    QWidget* montarHistorico();
+    void vincular();
+
+    void processarLeitura();
+    void tocarSomOK();
+    void abrirParametroCodigoBarras(const QString& colunaRelacionada, double campoChave);
+    std::optional<QString> decodificar(const QString& leitura);
+    double imprimeEmpresa();
+    void localizarCaixa(const QString& numero);
+    void recarregarHistorico(const QString& numeroCaixa);
+    void limparHistorico();
+    void mostrarAlertaOK(const QString& mensagem);
+    void configurarLeitor();
+
+    QString DadosEntrada;
+    QString numero_caixa;
+    bool modoConsulta = false;
+
+    // Declared after the queries: they follow them and must go first.
+    std::vector<std::unique_ptr<VinculoCampo>> vinculos_;
+    int aposAbrirLote_ = 0;
+    int aposFecharLote_ = 0;
+    int aposAbrirOperacoes_ = 0;
+};
+
+}  // namespace korva::labels
