@@ -43,10 +43,12 @@ void createSessionTables(Connection& connection) {
     connection.executeScript(detail::embeddedSql("session_tables.sql"));
 }
 
-double storedClockOffset(sqlite3* db) {
+double storedClockOffset(Connection& connection) {
+    sqlite3* db = connection.raw();
     if (!detail::rawTableExists(db, "KORVA.PARAMETRO_SERVIDOR")) {
         return 0.0;
     }
+    detail::DefinerRights rights(connection);
     detail::RawStatement row(db, "SELECT VALOR_NUMERO FROM \"KORVA.PARAMETRO_SERVIDOR\" WHERE NOME = ?1");
     row.bind(1, std::string_view(kClockOffsetSetting));
     return row.step() && !row.isNull(0) ? row.real(0) : 0.0;
@@ -125,7 +127,7 @@ void install(Connection& connection, bool asOwner) {
     engine::Session& session = connection.session();
     session.isOwner = asOwner;
     createSessionTables(connection);
-    session.clockOffsetSeconds = storedClockOffset(connection.raw());
+    session.clockOffsetSeconds = storedClockOffset(connection);
     if (!session.variables.count(detail::kCompanyVariable)) {
         detail::setCurrentCompany(session, 1);
     }
@@ -138,6 +140,7 @@ std::optional<int> schemaVersion(Connection& connection) {
     if (!detail::rawTableExists(db, "KORVA.VERSAO_ESQUEMA")) {
         return std::nullopt;
     }
+    detail::DefinerRights rights(connection);
     detail::RawStatement row(db, "SELECT MAX(VERSAO) FROM \"KORVA.VERSAO_ESQUEMA\"");
     if (!row.step() || row.isNull(0)) {
         return std::nullopt;

@@ -822,6 +822,7 @@ PlantSummary loadPlantData(engine::Connection& owner, const PlantOptions& option
         }
     }
     detail::UnsyncedWrites fast(owner.raw());
+    detail::UnjournaledWrites bulk(owner.raw());
     PlantGenerator generator(owner, options);
     return generator.run();
 }

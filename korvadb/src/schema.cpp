@@ -62,9 +62,11 @@ void dropSecondaryIndexes(engine::Connection& owner) {
 }
 
 UnsyncedWrites::UnsyncedWrites(sqlite3* db) : db_(db) {
-    RawStatement current(db_, "PRAGMA synchronous");
-    if (current.step()) {
-        previous_ = current.integer(0);
+    {
+        RawStatement current(db_, "PRAGMA synchronous");
+        if (current.step()) {
+            previous_ = current.integer(0);
+        }
     }
     rawExec(db_, "PRAGMA synchronous = OFF");
 }
@@ -72,6 +74,26 @@ UnsyncedWrites::UnsyncedWrites(sqlite3* db) : db_(db) {
 UnsyncedWrites::~UnsyncedWrites() {
     try {
         rawExec(db_, "PRAGMA synchronous = " + std::to_string(previous_));
+    } catch (...) {
+        // Best effort: the connection keeps working either way.
+    }
+}
+
+UnjournaledWrites::UnjournaledWrites(sqlite3* db) : db_(db) {
+    {
+        RawStatement current(db_, "PRAGMA journal_mode");
+        if (current.step()) {
+            previous_ = current.text(0);
+        }
+    }
+    RawStatement off(db_, "PRAGMA journal_mode = OFF");
+    off.step();
+}
+
+UnjournaledWrites::~UnjournaledWrites() {
+    try {
+        RawStatement restore(db_, "PRAGMA journal_mode = " + previous_);
+        restore.step();
     } catch (...) {
         // Best effort: the connection keeps working either way.
     }

@@ -2,6 +2,8 @@
 // Applying the embedded schema and keeping a database's bookkeeping.
 #include <sqlite3.h>
 
+#include <string>
+
 #include "korva/engine/connection.h"
 
 namespace korva::korvadb::detail {
@@ -31,6 +33,20 @@ public:
 private:
     sqlite3* db_;
     long long previous_ = 2;
+};
+
+// While alive, the file keeps no rollback journal or write-ahead log: for a bulk load into a new
+// file, which is discarded whole if the load fails. Restores the previous journal mode.
+class UnjournaledWrites {
+public:
+    explicit UnjournaledWrites(sqlite3* db);
+    ~UnjournaledWrites();
+    UnjournaledWrites(const UnjournaledWrites&) = delete;
+    UnjournaledWrites& operator=(const UnjournaledWrites&) = delete;
+
+private:
+    sqlite3* db_;
+    std::string previous_ = "delete";
 };
 
 }  // namespace korva::korvadb::detail

@@ -32,6 +32,11 @@ std::string schemaOf(const std::string& table) {
     return dot == std::string::npos ? std::string() : table.substr(0, dot);
 }
 
+// SQLite's own tables and table-valued pragmas (the engine's catalog reads PRAGMA_TABLE_INFO).
+bool isSqliteInternal(const std::string& table) {
+    return table.rfind("SQLITE_", 0) == 0 || table.rfind("PRAGMA_", 0) == 0;
+}
+
 bool isPlantSchema(const std::string& schema) {
     return std::find(kPlantSchemas.begin(), kPlantSchemas.end(), schema) != kPlantSchemas.end();
 }
@@ -149,7 +154,7 @@ LoginRecord verifyLogin(sqlite3* db, const std::string& user, const std::string&
 engine::AccessPolicy accessPolicy() {
     return [](const engine::Session& session, const std::string& table,
               engine::Access access) -> std::optional<Error> {
-        if (session.isOwner || runsWithDefinerRights(session) || table == kSessionTable) {
+        if (session.isOwner || runsWithDefinerRights(session) || table == kSessionTable || isSqliteInternal(table)) {
             return std::nullopt;
         }
         const std::string schema = schemaOf(table);
@@ -175,6 +180,8 @@ engine::RoleVerifier roleVerifier() {
             throw roleRefused(name);
         }
         engine::Session& session = connection.session();
+        // The security tables are read on the session's own handle: with the owner's rights.
+        DefinerRights rights(connection);
         if (!session.isOwner && !roleGranted(db, session.user, name)) {
             throw roleRefused(name);
         }
