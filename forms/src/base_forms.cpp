@@ -157,6 +157,7 @@ TF_Single_Form5::TF_Single_Form5(QWidget* owner) : TF_Global_Form5(owner) {
     B_Sair->setText(QStringLiteral("&Sair"));
     B_Sair->setToolTip(QStringLiteral("Fechar a tela"));
     B_Sair->setAutoRaise(true);
+    B_Sair->setFocusPolicy(Qt::NoFocus);  // a speed button never takes the focus
     B_Sair->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     B_Sair->setIcon(glyphs::exit());
     B_Sair->setFixedSize(65, 26);

@@ -22,7 +22,13 @@ Form::Form(QWidget* owner) : QDialog(owner) {
     qApp->installEventFilter(this);
 }
 
-Form::~Form() = default;
+Form::~Form() {
+    // Controls outlive this part of the form (the widget base frees them later): their key-down
+    // handlers must not be looked for in a table that is already gone.
+    for (const QMetaObject::Connection& connection : std::as_const(controlWatch_)) {
+        disconnect(connection);
+    }
+}
 
 void Form::runCreate() {
     onCreate();
@@ -167,7 +173,8 @@ void Form::setControlKeyDown(QWidget* control, KeyDownHandler handler) {
         return;
     }
     if (!controlKeyDown_.contains(control)) {
-        connect(control, &QObject::destroyed, this, [this](QObject* gone) { controlKeyDown_.remove(gone); });
+        controlWatch_.append(
+            connect(control, &QObject::destroyed, this, [this](QObject* gone) { controlKeyDown_.remove(gone); }));
     }
     controlKeyDown_.insert(control, std::move(handler));
 }
@@ -185,11 +192,8 @@ QShortcut* Form::bindMenuShortcut(QAction* item) {
     item->setShortcutContext(Qt::WidgetShortcut);
     auto* shortcut = new QShortcut(item->shortcut(), this);
     shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, item, [item] {
-        if (item->isEnabled()) {
-            item->trigger();
-        }
-    });
+    // A hidden item reads as disabled; trigger() itself refuses only an item disabled on purpose.
+    connect(shortcut, &QShortcut::activated, item, [item] { item->trigger(); });
     return shortcut;
 }
 

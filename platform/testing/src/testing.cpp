@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QTest>
 
-namespace korva::platform::testing {
+namespace korva::platform::testkit {
 
 namespace {
 
@@ -125,4 +125,4 @@ bool QuitRequestSpy::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-}  // namespace korva::platform::testing
+}  // namespace korva::platform::testkit

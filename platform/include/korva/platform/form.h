@@ -8,6 +8,7 @@
 #include <QChar>
 #include <QDialog>
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <functional>
 #include <utility>
@@ -130,6 +131,7 @@ private:
     bool destroying_ = false;
     bool resending_ = false;
     QHash<QObject*, KeyDownHandler> controlKeyDown_;
+    QList<QMetaObject::Connection> controlWatch_;
 };
 
 // The concrete object behind every form: its constructor and destructor are the first and last

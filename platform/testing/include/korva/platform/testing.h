@@ -13,7 +13,7 @@
 #include "korva/platform/form.h"
 #include "korva/platform/message_box.h"
 
-namespace korva::platform::testing {
+namespace korva::platform::testkit {
 
 // Records every message box while it lives. Each box takes the next queued answer; without one
 // it takes its first button (OK, Yes, Retry, Ignore, Abort, No, Cancel, Close in that order of
@@ -92,4 +92,4 @@ private:
     int count_ = 0;
 };
 
-}  // namespace korva::platform::testing
+}  // namespace korva::platform::testkit
