@@ -62,8 +62,8 @@ Stats statsOf(std::vector<double> samples) {
 }
 
 void printStats(const char* what, const Stats& s, const char* unit) {
-    std::printf("  %-34s median %9.1f  p90 %9.1f  p99 %9.1f  min %9.1f  max %9.1f %s\n", what, s.median, s.p90, s.p99,
-                s.min, s.max, unit);
+    std::printf("  %-34s median %9.1f  p90 %9.1f  p99 %9.1f  min %9.1f  max %9.1f %s\n", what, s.median,
+                s.p90, s.p99, s.min, s.max, unit);
 }
 
 long currentRssKb() {
@@ -169,9 +169,11 @@ void generate(const std::string& path, int boxes) {
         const auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
         const double firstDay = korva::engine::daysFromCivil(2023, 1, 1);
         const auto someDate = [&] {
-            return firstDay + static_cast<double>(uniform(0, 900)) + static_cast<double>(uniform(0, 86399)) / 86400.0;
+            return firstDay + static_cast<double>(uniform(0, 900)) +
+                   static_cast<double>(uniform(0, 86399)) / 86400.0;
         };
-        const auto lookup = [&](const char* table, int rows, int columns, const std::function<void(Inserter&, int)>& fill) {
+        const auto lookup = [&](const char* table, int rows, int columns,
+                                const std::function<void(Inserter&, int)>& fill) {
             Inserter ins(raw.get(), table, columns);
             for (int i = 1; i <= rows; ++i) {
                 fill(ins, i);
@@ -179,57 +181,68 @@ void generate(const std::string& path, int boxes) {
             }
         };
         lookup("KORVA_VEN.PRODUTO", 2000, 4, [&](Inserter& r, int i) {
-            r.integer(i).text("P" + std::to_string(i)).text("Produto congelado " + std::to_string(i)).integer(uniform(1, 300));
+            r.integer(i)
+                .text("P" + std::to_string(i))
+                .text("Produto congelado " + std::to_string(i))
+                .integer(uniform(1, 300));
         });
         lookup("KORVA_MAT.MATERIAL", 300, 3, [&](Inserter& r, int i) {
             r.integer(i).integer(uniform(1, 12)).text("Material " + std::to_string(i));
         });
-        lookup("KORVA_PCP.PARAMETRO_LOTE", 1000, 3, [&](Inserter& r, int i) {
-            r.integer(i).integer(1000 + i).text("Lote " + std::to_string(i));
-        });
-        lookup("KORVA_PCP.PALLET", 100000, 2, [&](Inserter& r, int i) {
-            r.integer(i).text(std::string(1, "IEC"[uniform(0, 2)]));
-        });
-        lookup("KORVA_PCP.ITEM_TABELA_PCP", 5000, 2, [&](Inserter& r, int i) { r.integer(i).num(someDate()); });
+        lookup("KORVA_PCP.PARAMETRO_LOTE", 1000, 3,
+               [&](Inserter& r, int i) { r.integer(i).integer(1000 + i).text("Lote " + std::to_string(i)); });
+        lookup("KORVA_PCP.PALLET", 100000, 2,
+               [&](Inserter& r, int i) { r.integer(i).text(std::string(1, "IEC"[uniform(0, 2)])); });
+        lookup("KORVA_PCP.ITEM_TABELA_PCP", 5000, 2,
+               [&](Inserter& r, int i) { r.integer(i).num(someDate()); });
         lookup("KORVA_MAT.ENDERECO_ALMOXARIFADO", 3000, 2, [&](Inserter& r, int i) {
             r.integer(i).text("Rua " + std::to_string(i % 40) + " Nível " + std::to_string(i % 7));
         });
-        lookup("KORVA_MAT.CAMARA", 30, 2, [&](Inserter& r, int i) { r.integer(i).text("Câmara " + std::to_string(i)); });
-        lookup("KORVA_VEN.ITEM_RECEPCAO_PRODUTO", 20000, 2, [&](Inserter& r, int i) {
-            r.integer(i).integer(uniform(1, 4000));
-        });
+        lookup("KORVA_MAT.CAMARA", 30, 2,
+               [&](Inserter& r, int i) { r.integer(i).text("Câmara " + std::to_string(i)); });
+        lookup("KORVA_VEN.ITEM_RECEPCAO_PRODUTO", 20000, 2,
+               [&](Inserter& r, int i) { r.integer(i).integer(uniform(1, 4000)); });
         lookup("KORVA_VEN.RECEPCAO_PRODUTO", 4000, 6, [&](Inserter& r, int i) {
             r.integer(i).num(someDate()).integer(uniform(1, 99999)).text("1").integer(uniform(1, 800)).null();
         });
         lookup("KORVA_VEN.ENTIDADE", 800, 3, [&](Inserter& r, int i) {
             r.integer(i).integer(5000 + i).text("Fazenda " + std::to_string(i));
         });
-        lookup("KORVA_VEN.ITEM_LOTE_DEVOLUCAO", 5000, 2, [&](Inserter& r, int i) { r.integer(i).integer(uniform(1, 5000)); });
-        lookup("KORVA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM", 5000, 2, [&](Inserter& r, int i) {
-            r.integer(i).integer(uniform(1, 2000));
-        });
+        lookup("KORVA_VEN.ITEM_LOTE_DEVOLUCAO", 5000, 2,
+               [&](Inserter& r, int i) { r.integer(i).integer(uniform(1, 5000)); });
+        lookup("KORVA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM", 5000, 2,
+               [&](Inserter& r, int i) { r.integer(i).integer(uniform(1, 2000)); });
         lookup("KORVA_VEN.BOLETIM_OCORRENCIA_DEV", 2000, 4, [&](Inserter& r, int i) {
             r.integer(i).num(someDate()).integer(uniform(1, 3000)).integer(uniform(1, 500));
         });
         lookup("KORVA_MAT.NOTA_ENTRADA", 3000, 7, [&](Inserter& r, int i) {
-            r.integer(i).integer(uniform(1, 99999)).text("1").text("NFE").integer(uniform(1, 400)).integer(uniform(1, 500))
+            r.integer(i)
+                .integer(uniform(1, 99999))
+                .text("1")
+                .text("NFE")
+                .integer(uniform(1, 400))
+                .integer(uniform(1, 500))
                 .integer(uniform(1, 20));
         });
         lookup("KORVA_VEN.REQUISICAO_PRODUTO_ITEM", 10000, 3, [&](Inserter& r, int i) {
             r.integer(i).integer(uniform(1, 2000)).text("USUARIO" + std::to_string(i % 50));
         });
-        lookup("KORVA_VEN.REQUISICAO_PRODUTO", 2000, 2, [&](Inserter& r, int i) { r.integer(i).num(someDate()); });
-        lookup("KORVA_MAT.ALMOXARIFADO", 12, 2, [&](Inserter& r, int i) {
-            r.integer(i).text("Almoxarifado " + std::to_string(i));
-        });
-        lookup("KORVA_PCP.MOTIVO_ESTORNO_PRODUCAO", 15, 2, [&](Inserter& r, int i) {
-            r.integer(i).text("Motivo " + std::to_string(i));
-        });
-        lookup("KORVA_PEC.DESTINO_ABATE", 8, 2, [&](Inserter& r, int i) { r.integer(i).text("D" + std::to_string(i)); });
+        lookup("KORVA_VEN.REQUISICAO_PRODUTO", 2000, 2,
+               [&](Inserter& r, int i) { r.integer(i).num(someDate()); });
+        lookup("KORVA_MAT.ALMOXARIFADO", 12, 2,
+               [&](Inserter& r, int i) { r.integer(i).text("Almoxarifado " + std::to_string(i)); });
+        lookup("KORVA_PCP.MOTIVO_ESTORNO_PRODUCAO", 15, 2,
+               [&](Inserter& r, int i) { r.integer(i).text("Motivo " + std::to_string(i)); });
+        lookup("KORVA_PEC.DESTINO_ABATE", 8, 2,
+               [&](Inserter& r, int i) { r.integer(i).text("D" + std::to_string(i)); });
         lookup("KORVA_PEC.REGISTRO_ABATE", 50000, 4, [&](Inserter& r, int i) {
-            r.integer(i).integer(uniform(1, 500)).maybe(chance(0.7), uniform(1, 8)).maybe(chance(0.3), uniform(1, 8));
+            r.integer(i)
+                .integer(uniform(1, 500))
+                .maybe(chance(0.7), uniform(1, 8))
+                .maybe(chance(0.3), uniform(1, 8));
         });
-        lookup("KORVA_PEC.LOTE_ABATE", 500, 2, [&](Inserter& r, int i) { r.integer(i).integer(uniform(1, 8)); });
+        lookup("KORVA_PEC.LOTE_ABATE", 500, 2,
+               [&](Inserter& r, int i) { r.integer(i).integer(uniform(1, 8)); });
 
         Inserter box(raw.get(), "KORVA_PCP.LOTE_ENTRADA", 28);
         Inserter quarter(raw.get(), "KORVA_PCP.QUARTEIO", 5);
@@ -237,15 +250,34 @@ void generate(const std::string& path, int boxes) {
         for (int64_t id = 1; id <= boxes; ++id) {
             const double produced = someDate();
             const bool ownOrigin = chance(0.5);
-            box.integer(id).text(boxNumber(id)).num(produced).maybe(chance(0.3), static_cast<int64_t>(produced))
-                .num(produced + 0.01).num(produced + 120).integer(uniform(1, 40)).num(uniform(500, 2500) / 1000.0)
-                .num(uniform(5000, 35000) / 1000.0).integer(chance(0.05) ? 1 : 0).integer(uniform(1, 2000))
-                .maybe(chance(0.9), uniform(1, 1000)).maybe(chance(0.7), uniform(1, 100000))
-                .maybe(chance(0.95), uniform(1, 5000)).maybe(chance(0.8), uniform(1, 3000))
-                .maybe(chance(0.9), uniform(1, 30)).maybe(chance(0.2), uniform(1, 20000))
-                .maybe(chance(0.05), uniform(1, 5000)).maybe(chance(0.1), uniform(1, 10000)).integer(uniform(1, 12))
-                .null().null().text("SIF" + std::to_string(uniform(100, 999))).maybe(ownOrigin, uniform(1, 8))
-                .integer(chance(0.02) ? 1 : 0).null().null().null();
+            box.integer(id)
+                .text(boxNumber(id))
+                .num(produced)
+                .maybe(chance(0.3), static_cast<int64_t>(produced))
+                .num(produced + 0.01)
+                .num(produced + 120)
+                .integer(uniform(1, 40))
+                .num(uniform(500, 2500) / 1000.0)
+                .num(uniform(5000, 35000) / 1000.0)
+                .integer(chance(0.05) ? 1 : 0)
+                .integer(uniform(1, 2000))
+                .maybe(chance(0.9), uniform(1, 1000))
+                .maybe(chance(0.7), uniform(1, 100000))
+                .maybe(chance(0.95), uniform(1, 5000))
+                .maybe(chance(0.8), uniform(1, 3000))
+                .maybe(chance(0.9), uniform(1, 30))
+                .maybe(chance(0.2), uniform(1, 20000))
+                .maybe(chance(0.05), uniform(1, 5000))
+                .maybe(chance(0.1), uniform(1, 10000))
+                .integer(uniform(1, 12))
+                .null()
+                .null()
+                .text("SIF" + std::to_string(uniform(100, 999)))
+                .maybe(ownOrigin, uniform(1, 8))
+                .integer(chance(0.02) ? 1 : 0)
+                .null()
+                .null()
+                .null();
             box.row();
             if (!ownOrigin && chance(0.1)) {
                 for (int band = 1; band <= 2; ++band) {
@@ -259,15 +291,35 @@ void generate(const std::string& path, int boxes) {
         for (int64_t i = 1; i <= reversedBoxes; ++i) {
             const double produced = someDate();
             // Half of them carry the number of a current box (the box was labelled again).
-            const std::string number = i % 2 == 0 ? boxNumber(uniform(1, boxes)) : "8" + boxNumber(i).substr(1);
-            reversed.integer(boxes + i).text(number).num(produced).null().num(produced + 0.02).num(produced + 120)
-                .integer(uniform(1, 40)).num(1.2).num(uniform(5000, 35000) / 1000.0).integer(0).integer(uniform(1, 2000))
-                .maybe(chance(0.9), uniform(1, 1000)).maybe(chance(0.7), uniform(1, 100000))
-                .maybe(chance(0.95), uniform(1, 5000)).maybe(chance(0.8), uniform(1, 3000))
-                .maybe(chance(0.9), uniform(1, 30)).maybe(chance(0.2), uniform(1, 20000))
-                .maybe(chance(0.1), uniform(1, 10000)).integer(uniform(1, 12)).null().null()
-                .text("SIF" + std::to_string(uniform(100, 999))).num(produced + 1.5).text("ESTORNADOR")
-                .integer(uniform(1, 15)).null().null();
+            const std::string number =
+                i % 2 == 0 ? boxNumber(uniform(1, boxes)) : "8" + boxNumber(i).substr(1);
+            reversed.integer(boxes + i)
+                .text(number)
+                .num(produced)
+                .null()
+                .num(produced + 0.02)
+                .num(produced + 120)
+                .integer(uniform(1, 40))
+                .num(1.2)
+                .num(uniform(5000, 35000) / 1000.0)
+                .integer(0)
+                .integer(uniform(1, 2000))
+                .maybe(chance(0.9), uniform(1, 1000))
+                .maybe(chance(0.7), uniform(1, 100000))
+                .maybe(chance(0.95), uniform(1, 5000))
+                .maybe(chance(0.8), uniform(1, 3000))
+                .maybe(chance(0.9), uniform(1, 30))
+                .maybe(chance(0.2), uniform(1, 20000))
+                .maybe(chance(0.1), uniform(1, 10000))
+                .integer(uniform(1, 12))
+                .null()
+                .null()
+                .text("SIF" + std::to_string(uniform(100, 999)))
+                .num(produced + 1.5)
+                .text("ESTORNADOR")
+                .integer(uniform(1, 15))
+                .null()
+                .null();
             reversed.row();
         }
         raw.exec("COMMIT");
@@ -278,28 +330,33 @@ void generate(const std::string& path, int boxes) {
 
 // --- measurements ---
 
-// Reads every column of every row the way a client does, so both sides do the same work.
+// Both sides read every column of every row into a Value, as a client of the engine does.
+std::string comparable(const Value& v) {
+    return v.isDate() ? korva::engine::formatNumber(v.date().days) : v.toText();
+}
+
 std::size_t drainRaw(sqlite3_stmt* stmt, std::vector<std::string>* firstRow) {
     std::size_t rows = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         const int n = sqlite3_column_count(stmt);
         for (int i = 0; i < n; ++i) {
-            std::string text;
+            Value v;
             switch (sqlite3_column_type(stmt, i)) {
                 case SQLITE_INTEGER:
-                    text = std::to_string(sqlite3_column_int64(stmt, i));
+                    v = Value(static_cast<int64_t>(sqlite3_column_int64(stmt, i)));
                     break;
                 case SQLITE_FLOAT:
-                    text = korva::engine::formatNumber(sqlite3_column_double(stmt, i));
+                    v = Value(sqlite3_column_double(stmt, i));
                     break;
                 case SQLITE_TEXT:
-                    text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                    v = Value(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                          static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
                     break;
                 default:
                     break;
             }
             if (firstRow != nullptr && rows == 0) {
-                firstRow->push_back(text);
+                firstRow->push_back(comparable(v));
             }
         }
         ++rows;
@@ -313,9 +370,8 @@ std::size_t drainEngine(korva::engine::Cursor& cursor, std::vector<std::string>*
     while (cursor.next()) {
         for (std::size_t i = 0; i < cursor.columns().size(); ++i) {
             const Value v = cursor.value(i);
-            const std::string text = v.isDate() ? korva::engine::formatNumber(v.date().days) : v.toText();
             if (firstRow != nullptr && rows == 0) {
-                firstRow->push_back(text);
+                firstRow->push_back(comparable(v));
             }
         }
         ++rows;
@@ -345,11 +401,12 @@ void benchBoxQuery(Connection& db, sqlite3* raw, int iterations, int boxes) {
         const std::size_t rawRows = drainRaw(stmt, &b);
         if (engineRows != rawRows || a != b) {
             if (mismatches++ == 0) {
-                std::printf("  ! box %s: engine %zu rows, hand-written %zu rows\n", numbers[i].c_str(), engineRows,
-                            rawRows);
+                std::printf("  ! box %s: engine %zu rows, hand-written %zu rows\n", numbers[i].c_str(),
+                            engineRows, rawRows);
                 for (std::size_t k = 0; k < std::min(a.size(), b.size()); ++k) {
                     if (a[k] != b[k]) {
-                        std::printf("    column %zu: engine '%s' hand-written '%s'\n", k, a[k].c_str(), b[k].c_str());
+                        std::printf("    column %zu: engine '%s' hand-written '%s'\n", k, a[k].c_str(),
+                                    b[k].c_str());
                     }
                 }
             }
@@ -357,25 +414,52 @@ void benchBoxQuery(Connection& db, sqlite3* raw, int iterations, int boxes) {
     }
     std::printf("  results compared on 50 boxes: %s\n", mismatches == 0 ? "identical" : "DIFFERENT");
 
-    std::vector<double> engineUs, rawUs;
+    // The engine's own SQLite text prepared by hand on its handle: tells the cost of the
+    // translated statement from the cost of the engine around it.
+    const std::string translated = db.translate(engineSql);
+    sqlite3_stmt* translatedStmt = nullptr;
+    if (sqlite3_prepare_v3(db.raw(), translated.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &translatedStmt,
+                           nullptr) != SQLITE_OK) {
+        throw std::runtime_error(std::string("translated statement: ") + sqlite3_errmsg(db.raw()));
+    }
+    // Per box: each side three times, in turns so that no side always goes first, after an
+    // untimed warm-up run (the first reader of a box pays for bringing its pages into the cache).
+    // A side's time for the box is its fastest run, which filters out preemption on a busy machine.
+    constexpr int kRuns = 3;
+    std::vector<double> engineUs, rawUs, translatedUs;
+    const auto timeEngine = [&](const std::string& number) {
+        const auto t0 = Clock::now();
+        auto cursor = db.query(engineSql, Params{{"numero_caixa", Value(number)}});
+        drainEngine(*cursor, nullptr);
+        return elapsedUs(t0);
+    };
+    const auto timeRaw = [&](sqlite3_stmt* s, const std::string& number) {
+        const auto t0 = Clock::now();
+        sqlite3_bind_text(s, 1, number.c_str(), -1, SQLITE_TRANSIENT);
+        drainRaw(s, nullptr);
+        return elapsedUs(t0);
+    };
     for (int i = 0; i < iterations; ++i) {
         const std::string& number = numbers[static_cast<std::size_t>(i) % numbers.size()];
-        auto t0 = Clock::now();
-        {
-            auto cursor = db.query(engineSql, Params{{"numero_caixa", Value(number)}});
-            drainEngine(*cursor, nullptr);
+        timeRaw(stmt, number);
+        double best[3] = {1e30, 1e30, 1e30};
+        for (int k = 0; k < 3 * kRuns; ++k) {
+            const int side = (i + k) % 3;
+            const double us =
+                side == 0 ? timeEngine(number) : timeRaw(side == 1 ? stmt : translatedStmt, number);
+            best[side] = std::min(best[side], us);
         }
-        engineUs.push_back(elapsedUs(t0));
-        t0 = Clock::now();
-        sqlite3_bind_text(stmt, 1, number.c_str(), -1, SQLITE_TRANSIENT);
-        drainRaw(stmt, nullptr);
-        rawUs.push_back(elapsedUs(t0));
+        engineUs.push_back(best[0]);
+        rawUs.push_back(best[1]);
+        translatedUs.push_back(best[2]);
     }
     sqlite3_finalize(stmt);
+    sqlite3_finalize(translatedStmt);
     const Stats e = statsOf(engineUs);
     const Stats r = statsOf(rawUs);
     printStats("engine (translation cached)", e, "us");
     printStats("hand-written SQLite", r, "us");
+    printStats("engine's SQLite text, by hand", statsOf(translatedUs), "us");
     std::printf("  ratio of medians engine / hand-written: %.3f (target <= 1.10)\n", e.median / r.median);
 }
 
@@ -392,7 +476,8 @@ void benchFirstTranslation(Connection& db, int repetitions) {
         db.translate(sql);
         samples.push_back(elapsedUs(t0));
     }
-    std::printf("  statement: %zu characters in, %zu characters of SQLite out\n", sql.size(), translated.size());
+    std::printf("  statement: %zu characters in, %zu characters of SQLite out\n", sql.size(),
+                translated.size());
     std::printf("  first translation in this process: %.1f us (target < 1000 us)\n", firstUs);
     printStats("after clearing the caches", statsOf(samples), "us");
     // The statement must also run: one lookup through it.
@@ -433,16 +518,17 @@ void benchFirstRows(Connection& db, int repetitions, int boxes) {
     }
     const double allMs = elapsedUs(t0) / 1000.0;
     const long peakAfterAll = peakRssKb();
-    std::printf("  resident memory before: %ld KiB; peak rise after first 100 rows: %ld KiB; after all %zu rows "
-                "(of %d boxes): %ld KiB; reading all rows took %.0f ms\n",
-                rssBefore, peakAfterFirstRows - peakBefore, rows, boxes, peakAfterAll - peakBefore, allMs);
+    std::printf(
+        "  resident memory before: %ld KiB; peak rise after first 100 rows: %ld KiB; after all %zu rows "
+        "(of %d boxes): %ld KiB; reading all rows took %.0f ms\n",
+        rssBefore, peakAfterFirstRows - peakBefore, rows, boxes, peakAfterAll - peakBefore, allMs);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int boxes = 1000000;
-    int iterations = 3000;
+    int iterations = 2000;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--boxes") == 0) {
             boxes = std::max(1000, std::atoi(argv[i + 1]));
@@ -464,7 +550,8 @@ int main(int argc, char** argv) {
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
 
-        std::printf("\n[1] box query, %d lookups of random boxes among %d\n", iterations, boxes);
+        std::printf("\n[1] box query, %d random boxes among %d (per box: fastest of 3 runs per side)\n",
+                    iterations, boxes);
         benchBoxQuery(*db, raw, iterations, boxes);
         std::printf("\n[2] first translation of the 18-branch history statement\n");
         benchFirstTranslation(*db, 50);

@@ -29,7 +29,8 @@ public:
             return true;
         }
         if (rc != SQLITE_DONE) {
-            throw sqliteError(db_, rc, sqlite3_db_filename(db_, "main") ? sqlite3_db_filename(db_, "main") : "");
+            throw sqliteError(db_, rc,
+                              sqlite3_db_filename(db_, "main") ? sqlite3_db_filename(db_, "main") : "");
         }
         return false;
     }
@@ -43,7 +44,9 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-bool contains(const std::string& s, const char* word) { return s.find(word) != std::string::npos; }
+bool contains(const std::string& s, const char* word) {
+    return s.find(word) != std::string::npos;
+}
 
 std::string quoted(const std::string& name) {
     std::string out = "\"";
@@ -100,33 +103,70 @@ void SqliteCatalog::invalidate() {
 }
 
 void SqliteCatalog::load() {
-    entries_.clear();
-    Statement st(db_,
-                 "SELECT name, type, 0 FROM main.sqlite_master WHERE type IN ('table', 'view') "
-                 "UNION ALL SELECT name, type, 1 FROM temp.sqlite_master WHERE type IN ('table', 'view')");
-    while (st.step()) {
-        Entry e;
-        e.name = st.text(0);
-        e.view = st.text(1) == "view";
-        e.temp = sqlite3_column_int(st.get(), 2) != 0;
-        const std::string key = utf8::toUpperAscii(e.name);
-        auto it = entries_.find(key);
-        if (it == entries_.end() || e.temp) {  // a session's temp table hides a table of that name
-            entries_.insert_or_assign(key, std::move(e));
-        }
+    try {
+        loadAtOnce();
+    } catch (const Error&) {
+        loadOneByOne();  // a view over a dropped table fails the single read; skip such views
     }
     loaded_ = true;
 }
 
-std::vector<CatalogColumn> SqliteCatalog::readColumns(const Entry& entry) const {
-    Statement st(db_, "SELECT name, type FROM pragma_table_info(?1, ?2)");
-    sqlite3_bind_text(st.get(), 1, entry.name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st.get(), 2, entry.temp ? "temp" : "main", -1, SQLITE_STATIC);
-    std::vector<CatalogColumn> columns;
+void SqliteCatalog::loadAtOnce() {
+    entries_.clear();
+    // Every table and view with its columns in one statement: one read of the schema. Temp
+    // tables come last so that a session's temp table hides a table of the same name.
+    Statement st(
+        db_,
+        "SELECT m.name, m.type, m.temp, p.name, p.type FROM "
+        "(SELECT name, type, 0 AS temp, 'main' AS schema FROM main.sqlite_master "
+        "WHERE type IN ('table', 'view') UNION ALL "
+        "SELECT name, type, 1, 'temp' FROM temp.sqlite_master WHERE type IN ('table', 'view')) AS m, "
+        "pragma_table_info(m.name, m.schema) AS p ORDER BY m.temp, m.name, p.cid");
+    std::string lastName;
+    bool lastTemp = false;
+    Entry* current = nullptr;
     while (st.step()) {
-        columns.push_back({utf8::toUpperAscii(st.text(0)), sqlTypeOfDeclared(st.text(1).c_str())});
+        const std::string name = st.text(0);
+        const bool temp = sqlite3_column_int(st.get(), 2) != 0;
+        if (current == nullptr || name != lastName || temp != lastTemp) {
+            Entry& e = entries_[utf8::toUpperAscii(name)];
+            e = Entry{name, temp, st.text(1) == "view", std::vector<CatalogColumn>{}};
+            current = &e;
+            lastName = name;
+            lastTemp = temp;
+        }
+        current->columns->push_back({utf8::toUpperAscii(st.text(3)), sqlTypeOfDeclared(st.text(4).c_str())});
     }
-    return columns;
+}
+
+void SqliteCatalog::loadOneByOne() {
+    entries_.clear();
+    std::vector<Entry> found;
+    {
+        Statement st(db_,
+                     "SELECT name, type, 0 FROM main.sqlite_master WHERE type IN ('table', 'view') "
+                     "UNION ALL SELECT name, type, 1 FROM temp.sqlite_master WHERE type IN ('table', 'view') "
+                     "ORDER BY 3");
+        while (st.step()) {
+            found.push_back(
+                Entry{st.text(0), sqlite3_column_int(st.get(), 2) != 0, st.text(1) == "view", {}});
+        }
+    }
+    for (Entry& e : found) {
+        try {
+            Statement st(db_, "SELECT name, type FROM pragma_table_info(?1, ?2)");
+            sqlite3_bind_text(st.get(), 1, e.name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st.get(), 2, e.temp ? "temp" : "main", -1, SQLITE_STATIC);
+            std::vector<CatalogColumn> columns;
+            while (st.step()) {
+                columns.push_back({utf8::toUpperAscii(st.text(0)), sqlTypeOfDeclared(st.text(1).c_str())});
+            }
+            e.columns = std::move(columns);
+        } catch (const Error&) {
+            continue;  // unusable: statements naming it fail in SQLite with its own message
+        }
+        entries_[utf8::toUpperAscii(e.name)] = std::move(e);
+    }
 }
 
 std::optional<CatalogTable> SqliteCatalog::table(const std::string& upperName) {
@@ -140,11 +180,8 @@ std::optional<CatalogTable> SqliteCatalog::table(const std::string& upperName) {
             return std::nullopt;
         }
     }
-    Entry& e = it->second;
-    if (!e.columns) {
-        e.columns = readColumns(e);
-    }
-    return CatalogTable{quoted(e.name), *e.columns};
+    const Entry& e = it->second;
+    return CatalogTable{quoted(e.name), e.columns.value_or(std::vector<CatalogColumn>{})};
 }
 
 std::optional<Catalog::RoutineInfo> SqliteCatalog::routine(const std::string& upperName) {

@@ -41,7 +41,8 @@ private:
 
     int64_t schemaVersion(const char* schema) const;
     void load();
-    std::vector<CatalogColumn> readColumns(const Entry& entry) const;
+    void loadAtOnce();
+    void loadOneByOne();
 
     sqlite3*& db_;
     bool loaded_ = false;

@@ -1,6 +1,7 @@
 #include "korva/engine/connection.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "connection_impl.h"
@@ -40,6 +41,35 @@ void bindValue(sqlite3_stmt* stmt, int index, const Value& v) {
 
 }  // namespace
 
+std::size_t hashText(std::string_view text) noexcept {
+    constexpr uint64_t kSeeds[4] = {0xa0761d6478bd642fULL, 0xe7037ed1a0b428dbULL, 0x8ebc6af09c88c6e3ULL,
+                                    0x589965cc75374cc3ULL};
+    const auto mix = [](uint64_t a, uint64_t b) {
+        const auto product = static_cast<unsigned __int128>(a) * b;
+        return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+    };
+    const auto word = [](const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    const char* p = text.data();
+    std::size_t n = text.size();
+    uint64_t lanes[4] = {kSeeds[0] ^ n, kSeeds[1], kSeeds[2], kSeeds[3]};
+    for (; n >= 64; p += 64, n -= 64) {  // four independent lanes keep the multiplier busy
+        for (int i = 0; i < 4; ++i) {
+            lanes[i] = mix(word(p + 16 * i) ^ lanes[i], word(p + 16 * i + 8) ^ kSeeds[i]);
+        }
+    }
+    uint64_t h = lanes[0] ^ mix(lanes[1], lanes[2] ^ kSeeds[0]) ^ lanes[3];
+    for (; n >= 8; p += 8, n -= 8) {
+        h = mix(word(p) ^ h, kSeeds[1]);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, p, n);
+    return static_cast<std::size_t>(mix(h ^ tail ^ kSeeds[2], kSeeds[3] ^ text.size()));
+}
+
 // --- Params ---
 
 Params::Params(std::initializer_list<std::pair<std::string, Value>> init) {
@@ -48,7 +78,9 @@ Params::Params(std::initializer_list<std::pair<std::string, Value>> init) {
     }
 }
 
-void Params::set(const std::string& name, Value value) { values_.insert_or_assign(paramKey(name), std::move(value)); }
+void Params::set(const std::string& name, Value value) {
+    values_.insert_or_assign(paramKey(name), std::move(value));
+}
 
 const Value* Params::find(const std::string& name) const {
     auto it = values_.find(name);
@@ -74,7 +106,7 @@ StatementLease& StatementLease::operator=(StatementLease&& other) noexcept {
 
 void StatementLease::release() {
     if (stmt_ != nullptr) {
-        impl_->giveBack(*sql_, stmt_, generation_);
+        impl_->giveBack(sql_, stmt_, generation_);
         stmt_ = nullptr;
     }
     owner_.reset();
@@ -82,7 +114,9 @@ void StatementLease::release() {
 
 // --- Impl ---
 
-Connection::Impl::~Impl() { close(); }
+Connection::Impl::~Impl() {
+    close();
+}
 
 void Connection::Impl::open(const std::string& path, const OpenOptions& options) {
     const int flags = SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
@@ -116,6 +150,14 @@ void Connection::Impl::close() {
     clearCaches();
     sqlite3_close_v2(db);  // statements still held by cursors keep the handle until they end
     db = nullptr;
+}
+
+const DateMask& Connection::Impl::sessionDateMask() {
+    const std::string& format = owner.session().dateFormat;
+    if (!sessionMask || sessionMask->text() != format) {
+        sessionMask = std::make_unique<DateMask>(format);
+    }
+    return *sessionMask;
 }
 
 void Connection::Impl::ensureOpen() const {
@@ -153,16 +195,18 @@ std::shared_ptr<const Translation> Connection::Impl::translation(std::string_vie
     auto t = std::make_shared<const Translation>(translateStatement(sql, catalog));
     if (translations.size() >= kMaxTranslations) {
         translations.clear();
+        clearStatements();  // their statements are keyed by the translations just dropped
     }
     translations.emplace(std::string(sql), t);
     return t;
 }
 
-StatementLease Connection::Impl::lease(const std::shared_ptr<const Translation>& owner, const std::string& sql) {
+StatementLease Connection::Impl::lease(const std::shared_ptr<const Translation>& owner,
+                                       const std::string& sql) {
     ensureOpen();
-    if (auto it = idleStatements.find(sql); it != idleStatements.end() && !it->second.empty()) {
-        sqlite3_stmt* stmt = it->second.back();
-        it->second.pop_back();
+    if (auto it = statements.find(&sql); it != statements.end() && !it->second.idle.empty()) {
+        sqlite3_stmt* stmt = it->second.idle.back();
+        it->second.idle.pop_back();
         --idleCount;
         return StatementLease(this, owner, &sql, stmt, statementGeneration);
     }
@@ -184,28 +228,52 @@ StatementLease Connection::Impl::lease(const std::shared_ptr<const Translation>&
     return StatementLease(this, owner, &sql, stmt, statementGeneration);
 }
 
-void Connection::Impl::giveBack(const std::string& sql, sqlite3_stmt* stmt, uint64_t generation) {
+void Connection::Impl::giveBack(const std::string* sql, sqlite3_stmt* stmt, uint64_t generation) {
     if (db == nullptr || generation != statementGeneration || idleCount >= kMaxIdleStatements) {
         sqlite3_finalize(stmt);
         return;
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    auto it = idleStatements.find(sql);
-    if (it == idleStatements.end()) {
-        it = idleStatements.emplace(sql, std::vector<sqlite3_stmt*>{}).first;
-    }
-    it->second.push_back(stmt);
+    statements[sql].idle.push_back(stmt);
     ++idleCount;
 }
 
+std::shared_ptr<const std::vector<ColumnInfo>> Connection::Impl::resultColumns(const Translation& t,
+                                                                               sqlite3_stmt* stmt) {
+    StatementSlot& slot = statements[&t.sqlite];
+    if (slot.columns) {
+        return slot.columns;
+    }
+    const int count = sqlite3_column_count(stmt);
+    const bool named = static_cast<int>(t.columns.size()) == count;
+    auto columns = std::make_shared<std::vector<ColumnInfo>>();
+    columns->reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        ColumnInfo info;
+        if (named) {
+            info.name = t.columns[static_cast<std::size_t>(i)].name;
+            info.type = t.columns[static_cast<std::size_t>(i)].type;
+        } else {
+            const char* name = sqlite3_column_name(stmt, i);
+            info.name = name != nullptr ? name : "";
+        }
+        if (info.type == SqlType::Unknown) {
+            info.type = sqlTypeOfDeclared(sqlite3_column_decltype(stmt, i));
+        }
+        columns->push_back(std::move(info));
+    }
+    slot.columns = std::move(columns);
+    return slot.columns;
+}
+
 void Connection::Impl::clearStatements() {
-    for (auto& [sql, statements] : idleStatements) {
-        for (sqlite3_stmt* stmt : statements) {
+    for (auto& [sql, slot] : statements) {
+        for (sqlite3_stmt* stmt : slot.idle) {
             sqlite3_finalize(stmt);
         }
     }
-    idleStatements.clear();
+    statements.clear();
     idleCount = 0;
     ++statementGeneration;
 }
@@ -216,7 +284,8 @@ void Connection::Impl::clearCaches() {
     catalog.invalidate();
 }
 
-void Connection::Impl::bind(sqlite3_stmt* stmt, const std::vector<std::string>& names, const Params& params) const {
+void Connection::Impl::bind(sqlite3_stmt* stmt, const std::vector<std::string>& names,
+                            const Params& params) const {
     const int count = std::min(static_cast<int>(names.size()), sqlite3_bind_parameter_count(stmt));
     for (int i = 0; i < count; ++i) {
         const Value* v = params.find(names[static_cast<std::size_t>(i)]);
@@ -292,7 +361,8 @@ Value Connection::Impl::runCall(const std::shared_ptr<const Translation>& owner,
     }
     const auto n = static_cast<int>(args.size());
     if (n < routine->minArgs || (routine->maxArgs >= 0 && n > routine->maxArgs)) {
-        throw Error(kRoutineNotFound, "PLS-00306: wrong number or types of arguments in call to '" + t.routine + "'");
+        throw Error(kRoutineNotFound,
+                    "PLS-00306: wrong number or types of arguments in call to '" + t.routine + "'");
     }
     const RoutineBody body = routine->body;  // a copy: the routine may be replaced meanwhile
     return body ? body(this->owner, args) : Value{};
@@ -378,7 +448,9 @@ int Connection::Impl::authorize(void* self, int action, const char* a1, const ch
 
 Connection::Connection() = default;
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+    close();
+}
 
 std::shared_ptr<Connection> Connection::open(const std::string& path, const OpenOptions& options) {
     std::shared_ptr<Connection> connection(new Connection());
@@ -397,7 +469,8 @@ std::unique_ptr<Cursor> Connection::query(std::string_view sql, const Params& pa
     }
     StatementLease statement = impl_->lease(t, t->sqlite);
     impl_->bind(statement.get(), t->paramNames, params);
-    return makeCursor(shared_from_this(), impl_.get(), std::move(statement), t->columns);
+    auto columns = impl_->resultColumns(*t, statement.get());
+    return makeCursor(shared_from_this(), impl_.get(), std::move(statement), std::move(columns));
 }
 
 int64_t Connection::execute(std::string_view sql, const Params& params) {
@@ -448,7 +521,8 @@ std::string Connection::translate(std::string_view sql) {
         case Translation::Kind::Block: {
             std::string out;
             for (const Translation& s : t->steps) {
-                out += s.kind == Translation::Kind::Call ? "-- call " + s.routine + "\n" + s.argumentsSelect : s.sqlite;
+                out += s.kind == Translation::Kind::Call ? "-- call " + s.routine + "\n" + s.argumentsSelect
+                                                         : s.sqlite;
                 out += ";\n";
             }
             return out;
@@ -471,11 +545,17 @@ void Connection::setAccessPolicy(AccessPolicy policy) {
     impl_->installAuthorizer();
 }
 
-void Connection::setRoleVerifier(RoleVerifier verifier) { impl_->roleVerifier = std::move(verifier); }
+void Connection::setRoleVerifier(RoleVerifier verifier) {
+    impl_->roleVerifier = std::move(verifier);
+}
 
-void Connection::clearCaches() { impl_->clearCaches(); }
+void Connection::clearCaches() {
+    impl_->clearCaches();
+}
 
-sqlite3* Connection::raw() const { return impl_ ? impl_->db : nullptr; }
+sqlite3* Connection::raw() const {
+    return impl_ ? impl_->db : nullptr;
+}
 
 void Connection::close() {
     const auto self = weak_from_this().lock();  // keeps this alive while the registry lets go
@@ -488,6 +568,8 @@ void Connection::close() {
     }
 }
 
-bool Connection::isOpen() const { return impl_ && impl_->db != nullptr; }
+bool Connection::isOpen() const {
+    return impl_ && impl_->db != nullptr;
+}
 
 }  // namespace korva::engine

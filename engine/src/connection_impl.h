@@ -13,14 +13,25 @@
 #include <vector>
 
 #include "catalog.h"
+#include "dates.h"
 #include "korva/engine/connection.h"
 #include "translator.h"
 
 namespace korva::engine {
 
+// Statement texts run to several kilobytes and are hashed on every query: a hash that reads
+// them 64 bytes at a time.
+std::size_t hashText(std::string_view text) noexcept;
+
 struct TextHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const noexcept { return hashText(s); }
+};
+
+// The prepared statements of one SQLite text, and the result columns they report.
+struct StatementSlot {
+    std::vector<sqlite3_stmt*> idle;
+    std::shared_ptr<const std::vector<ColumnInfo>> columns;  // set by the first query over it
 };
 
 // A prepared statement borrowed from the cache; given back (reset) when the lease ends. The
@@ -64,8 +75,15 @@ struct Connection::Impl {
     // A failure thrown inside a SQLite callback, rethrown when SQLite returns.
     std::exception_ptr pendingError;
 
-    std::unordered_map<std::string, std::shared_ptr<const Translation>, TextHash, std::equal_to<>> translations;
-    std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> idleStatements;
+    // The session's date format, read again only when it changes.
+    const DateMask& sessionDateMask();
+    std::unique_ptr<DateMask> sessionMask;
+
+    std::unordered_map<std::string, std::shared_ptr<const Translation>, TextHash, std::equal_to<>>
+        translations;
+    // Keyed by the address of the text inside a cached Translation: a translation leaves the
+    // cache only together with every statement prepared from it (clearStatements()).
+    std::unordered_map<const std::string*, StatementSlot> statements;
     std::size_t idleCount = 0;
     uint64_t statementGeneration = 0;
 
@@ -76,7 +94,9 @@ struct Connection::Impl {
     std::shared_ptr<const Translation> translation(std::string_view sql);
     // Borrows a prepared statement for `sql` (a string inside *owner): an idle one, or a new one.
     StatementLease lease(const std::shared_ptr<const Translation>& owner, const std::string& sql);
-    void giveBack(const std::string& sql, sqlite3_stmt* stmt, uint64_t generation);
+    void giveBack(const std::string* sql, sqlite3_stmt* stmt, uint64_t generation);
+    // Result columns of a query: names and types from the translation, else from SQLite.
+    std::shared_ptr<const std::vector<ColumnInfo>> resultColumns(const Translation& t, sqlite3_stmt* stmt);
     void clearStatements();
     void clearCaches();
 
@@ -86,9 +106,12 @@ struct Connection::Impl {
     [[noreturn]] void fail(int rc);
     void exec(const char* sql);
 
-    int64_t runToEnd(const std::shared_ptr<const Translation>& owner, const Translation& t, const Params& params);
-    int64_t runBlock(const std::shared_ptr<const Translation>& owner, const Translation& t, const Params& params);
-    Value runCall(const std::shared_ptr<const Translation>& owner, const Translation& t, const Params& params);
+    int64_t runToEnd(const std::shared_ptr<const Translation>& owner, const Translation& t,
+                     const Params& params);
+    int64_t runBlock(const std::shared_ptr<const Translation>& owner, const Translation& t,
+                     const Params& params);
+    Value runCall(const std::shared_ptr<const Translation>& owner, const Translation& t,
+                  const Params& params);
     void setRole(const Translation& t);
     void endTransaction(bool commit);
 
@@ -110,6 +133,7 @@ void registerSqliteFunctions(sqlite3* db, Connection::Impl* impl);
 
 // The cursor over a leased statement.
 std::unique_ptr<Cursor> makeCursor(std::shared_ptr<Connection> keepAlive, Connection::Impl* impl,
-                                   StatementLease lease, const std::vector<Translation::ResultColumn>& columns);
+                                   StatementLease lease,
+                                   std::shared_ptr<const std::vector<ColumnInfo>> columns);
 
 }  // namespace korva::engine

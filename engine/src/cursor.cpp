@@ -7,7 +7,8 @@ namespace {
 
 std::string columnText(sqlite3_stmt* stmt, int column) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return p != nullptr ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
+    return p != nullptr ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
+                        : std::string();
 }
 
 Value textValue(std::string text, SqlType type) {
@@ -18,7 +19,8 @@ Value textValue(std::string text, SqlType type) {
         }
     } else if (type == SqlType::Number) {
         if (const auto n = parseNumber(text)) {
-            return std::holds_alternative<int64_t>(*n) ? Value(std::get<int64_t>(*n)) : Value(std::get<double>(*n));
+            return std::holds_alternative<int64_t>(*n) ? Value(std::get<int64_t>(*n))
+                                                       : Value(std::get<double>(*n));
         }
     }
     return Value(std::move(text));
@@ -27,29 +29,13 @@ Value textValue(std::string text, SqlType type) {
 class SqliteCursor final : public Cursor {
 public:
     SqliteCursor(std::shared_ptr<Connection> keepAlive, Connection::Impl* impl, StatementLease lease,
-                 const std::vector<Translation::ResultColumn>& resultColumns)
-        : keepAlive_(std::move(keepAlive)), impl_(impl), lease_(std::move(lease)) {
-        sqlite3_stmt* stmt = lease_.get();
-        const int count = sqlite3_column_count(stmt);
-        const bool named = static_cast<int>(resultColumns.size()) == count;
-        columns_.reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            ColumnInfo info;
-            if (named) {
-                info.name = resultColumns[static_cast<std::size_t>(i)].name;
-                info.type = resultColumns[static_cast<std::size_t>(i)].type;
-            } else {
-                const char* name = sqlite3_column_name(stmt, i);
-                info.name = name != nullptr ? name : "";
-            }
-            if (info.type == SqlType::Unknown) {
-                info.type = sqlTypeOfDeclared(sqlite3_column_decltype(stmt, i));
-            }
-            columns_.push_back(std::move(info));
-        }
-    }
+                 std::shared_ptr<const std::vector<ColumnInfo>> columns)
+        : keepAlive_(std::move(keepAlive)),
+          impl_(impl),
+          lease_(std::move(lease)),
+          columns_(std::move(columns)) {}
 
-    const std::vector<ColumnInfo>& columns() const override { return columns_; }
+    const std::vector<ColumnInfo>& columns() const override { return *columns_; }
 
     bool next() override {
         if (done_) {
@@ -68,17 +54,17 @@ public:
         if (!hasRow_) {
             throw Error(1002, "fetch out of sequence: the cursor has no current row");
         }
-        if (column >= columns_.size()) {
+        if (column >= columns_->size()) {
             throw Error(1007, "variable not in select list: column " + std::to_string(column));
         }
-        return columnValue(lease_.get(), static_cast<int>(column), columns_[column].type);
+        return columnValue(lease_.get(), static_cast<int>(column), (*columns_)[column].type);
     }
 
 private:
     std::shared_ptr<Connection> keepAlive_;
     Connection::Impl* impl_;
     StatementLease lease_;
-    std::vector<ColumnInfo> columns_;
+    std::shared_ptr<const std::vector<ColumnInfo>> columns_;
     bool hasRow_ = false;
     bool done_ = false;
 };
@@ -110,8 +96,9 @@ Value columnValue(sqlite3_stmt* stmt, int column, SqlType type) {
 }
 
 std::unique_ptr<Cursor> makeCursor(std::shared_ptr<Connection> keepAlive, Connection::Impl* impl,
-                                   StatementLease lease, const std::vector<Translation::ResultColumn>& columns) {
-    return std::make_unique<SqliteCursor>(std::move(keepAlive), impl, std::move(lease), columns);
+                                   StatementLease lease,
+                                   std::shared_ptr<const std::vector<ColumnInfo>> columns) {
+    return std::make_unique<SqliteCursor>(std::move(keepAlive), impl, std::move(lease), std::move(columns));
 }
 
 }  // namespace korva::engine

@@ -15,17 +15,19 @@ namespace korva::engine {
 namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
-constexpr int64_t kUnixEpochDays = 25569;      // 1970-01-01 in days since 1899-12-30
+constexpr int64_t kUnixEpochDays = 25569;       // 1970-01-01 in days since 1899-12-30
 constexpr int64_t kJulianDayOfEpoch = 2415019;  // Julian day number of 1899-12-30
 
-constexpr std::array<const char*, 12> kMonthNames = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",
-                                                     "MAY",     "JUNE",     "JULY",      "AUGUST",
-                                                     "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+constexpr std::array<const char*, 12> kMonthNames = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                                     "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                                     "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
 constexpr std::array<const char*, 7> kDayNames = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
                                                   "THURSDAY", "FRIDAY", "SATURDAY"};
 constexpr std::size_t kLongestName = 9;  // SEPTEMBER, WEDNESDAY
 
-int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+int64_t floorDiv(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
 int64_t unixDaysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -49,9 +51,13 @@ void civilFromUnixDays(int64_t z, int& y, int& m, int& d) {
     y = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0));
 }
 
-int64_t totalSeconds(double days) { return std::llround(days * static_cast<double>(kSecondsPerDay)); }
+int64_t totalSeconds(double days) {
+    return std::llround(days * static_cast<double>(kSecondsPerDay));
+}
 
-int64_t dayNumber(double days) { return floorDiv(totalSeconds(days), kSecondsPerDay); }
+int64_t dayNumber(double days) {
+    return floorDiv(totalSeconds(days), kSecondsPerDay);
+}
 
 double fromDayAndSeconds(int64_t dayNum, int64_t seconds) {
     return static_cast<double>(dayNum * kSecondsPerDay + seconds) / static_cast<double>(kSecondsPerDay);
@@ -61,20 +67,14 @@ int dayOfYear(const CivilTime& t) {
     return static_cast<int>(unixDaysFromCivil(t.year, t.month, t.day) - unixDaysFromCivil(t.year, 1, 1)) + 1;
 }
 
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 // --- mask elements ---
 
-enum class Element {
-    Literal, Quoted, Year4, Year3, Year2, Year1, RoundYear4, RoundYear2, Month, MonthAbbrev, MonthName,
-    Day, DayOfYear, DayAbbrev, DayName, DayOfWeek, Hour24, Hour12, Minute, Second, SecondOfDay,
-    Meridian, MeridianDots, Julian, Quarter, WeekOfYear, IsoWeek, WeekOfMonth, FillMode, ExactMode
-};
-
-struct Token {
-    Element element = Element::Literal;
-    std::string text;  // literal or quoted text; for names, the element as written (for its case)
-};
+using Element = DateElement;
+using Token = DateToken;
 
 struct ElementName {
     const char* name;
@@ -82,22 +82,33 @@ struct ElementName {
 };
 
 constexpr ElementName kElements[] = {
-    {"SYYYY", Element::Year4},      {"YYYY", Element::Year4},      {"YYY", Element::Year3},
-    {"YY", Element::Year2},         {"Y", Element::Year1},         {"RRRR", Element::RoundYear4},
-    {"RR", Element::RoundYear2},    {"MONTH", Element::MonthName}, {"MON", Element::MonthAbbrev},
-    {"MM", Element::Month},         {"MI", Element::Minute},       {"DAY", Element::DayName},
-    {"DDD", Element::DayOfYear},    {"DD", Element::Day},          {"DY", Element::DayAbbrev},
-    {"D", Element::DayOfWeek},      {"HH24", Element::Hour24},     {"HH12", Element::Hour12},
-    {"HH", Element::Hour12},        {"SSSSS", Element::SecondOfDay}, {"SS", Element::Second},
-    {"A.M.", Element::MeridianDots}, {"P.M.", Element::MeridianDots}, {"AM", Element::Meridian},
-    {"PM", Element::Meridian},      {"FM", Element::FillMode},     {"FX", Element::ExactMode},
-    {"J", Element::Julian},         {"Q", Element::Quarter},       {"WW", Element::WeekOfYear},
-    {"IW", Element::IsoWeek},       {"W", Element::WeekOfMonth},
+    {"SYYYY", Element::Year4},       {"YYYY", Element::Year4},
+    {"YYY", Element::Year3},         {"YY", Element::Year2},
+    {"Y", Element::Year1},           {"RRRR", Element::RoundYear4},
+    {"RR", Element::RoundYear2},     {"MONTH", Element::MonthName},
+    {"MON", Element::MonthAbbrev},   {"MM", Element::Month},
+    {"MI", Element::Minute},         {"DAY", Element::DayName},
+    {"DDD", Element::DayOfYear},     {"DD", Element::Day},
+    {"DY", Element::DayAbbrev},      {"D", Element::DayOfWeek},
+    {"HH24", Element::Hour24},       {"HH12", Element::Hour12},
+    {"HH", Element::Hour12},         {"SSSSS", Element::SecondOfDay},
+    {"SS", Element::Second},         {"A.M.", Element::MeridianDots},
+    {"P.M.", Element::MeridianDots}, {"AM", Element::Meridian},
+    {"PM", Element::Meridian},       {"FM", Element::FillMode},
+    {"FX", Element::ExactMode},      {"J", Element::Julian},
+    {"Q", Element::Quarter},         {"WW", Element::WeekOfYear},
+    {"IW", Element::IsoWeek},        {"W", Element::WeekOfMonth},
 };
 
-char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+char upperChar(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
+}
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool matchesNoCase(std::string_view s, std::size_t pos, std::string_view word) {
     if (pos + word.size() > s.size()) {
@@ -207,7 +218,9 @@ struct ParsedFields {
     Element yearElement = Element::Year4;
 };
 
-[[noreturn]] void mismatch() { throw Error(kDateFormat, "literal does not match format string"); }
+[[noreturn]] void mismatch() {
+    throw Error(kDateFormat, "literal does not match format string");
+}
 
 class DateReader {
 public:
@@ -437,7 +450,8 @@ double daysFromCivilTime(const CivilTime& t) {
 }
 
 double daysFromCivil(int y, int m, int d, int hh, int mi, int ss) {
-    const int64_t dn = unixDaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) + kUnixEpochDays;
+    const int64_t dn =
+        unixDaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) + kUnixEpochDays;
     return fromDayAndSeconds(dn, int64_t{hh} * 3600 + int64_t{mi} * 60 + ss);
 }
 
@@ -494,7 +508,8 @@ bool parseIsoDate(const std::string& text, double& days) {
         return false;
     }
     if (pos < text.size()) {
-        if ((text[pos] != ' ' && text[pos] != 'T') || !(++pos, number(2, h)) || !expect(':') || !number(2, mi)) {
+        if ((text[pos] != ' ' && text[pos] != 'T') || !(++pos, number(2, h)) || !expect(':') ||
+            !number(2, mi)) {
             return false;
         }
         if (pos < text.size() && (!expect(':') || !number(2, s))) {
@@ -509,11 +524,21 @@ bool parseIsoDate(const std::string& text, double& days) {
     return true;
 }
 
+DateMask::DateMask(std::string_view mask) : text_(mask), tokens_(tokenize(mask)) {}
+
 std::string formatDateMask(double days, std::string_view mask) {
+    return DateMask(mask).format(days);
+}
+
+double parseDateMask(std::string_view text, std::string_view mask, const CivilTime& now) {
+    return DateMask(mask).parse(text, now);
+}
+
+std::string DateMask::format(double days) const {
     const CivilTime t = civilFromDays(days);
     bool fill = false;
     std::string out;
-    for (const Token& token : tokenize(mask)) {
+    for (const Token& token : tokens_) {
         switch (token.element) {
             case Element::Literal:
             case Element::Quoted:
@@ -603,10 +628,10 @@ std::string formatDateMask(double days, std::string_view mask) {
     return out;
 }
 
-double parseDateMask(std::string_view text, std::string_view mask, const CivilTime& now) {
+double DateMask::parse(std::string_view text, const CivilTime& now) const {
     ParsedFields f;
     DateReader in(text);
-    for (const Token& token : tokenize(mask)) {
+    for (const Token& token : tokens_) {
         if (in.restIsBlank()) {
             break;  // the text may stop before the mask does
         }
@@ -683,8 +708,8 @@ double truncDate(double days, std::string_view unitText) {
     if (unit == "MM" || unit == "MON" || unit == "MONTH" || unit == "RM") {
         return daysFromCivil(t.year, t.month, 1);
     }
-    if (unit == "YYYY" || unit == "SYYYY" || unit == "YEAR" || unit == "SYEAR" || unit == "YYY" || unit == "YY" ||
-        unit == "Y" || unit == "RRRR" || unit == "RR") {
+    if (unit == "YYYY" || unit == "SYYYY" || unit == "YEAR" || unit == "SYEAR" || unit == "YYY" ||
+        unit == "YY" || unit == "Y" || unit == "RRRR" || unit == "RR") {
         return daysFromCivil(t.year, 1, 1);
     }
     if (unit == "Q") {

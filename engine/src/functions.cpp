@@ -10,11 +10,14 @@ namespace korva::engine {
 namespace functions {
 namespace {
 
-[[noreturn]] void invalidNumber() { throw Error(kInvalidNumber, "invalid number"); }
+[[noreturn]] void invalidNumber() {
+    throw Error(kInvalidNumber, "invalid number");
+}
 
 std::string_view valueText(sqlite3_value* v) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    return p != nullptr ? std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string_view();
+    return p != nullptr ? std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(v)))
+                        : std::string_view();
 }
 
 void kConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -38,7 +41,8 @@ void kCall(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     const int n = argc - 1;
     if (n < routine->minArgs || (routine->maxArgs >= 0 && n > routine->maxArgs)) {
-        throw Error(kRoutineNotFound, "PLS-00306: wrong number or types of arguments in call to '" + *name + "'");
+        throw Error(kRoutineNotFound,
+                    "PLS-00306: wrong number or types of arguments in call to '" + *name + "'");
     }
     std::vector<Value> args;
     args.reserve(static_cast<std::size_t>(n));
@@ -69,9 +73,13 @@ constexpr FunctionSpec kSpecs[] = {
 
 }  // namespace
 
-Connection::Impl& implOf(sqlite3_context* ctx) { return *static_cast<Connection::Impl*>(sqlite3_user_data(ctx)); }
+Connection::Impl& implOf(sqlite3_context* ctx) {
+    return *static_cast<Connection::Impl*>(sqlite3_user_data(ctx));
+}
 
-Session& sessionOf(sqlite3_context* ctx) { return implOf(ctx).owner.session(); }
+Session& sessionOf(sqlite3_context* ctx) {
+    return implOf(ctx).owner.session();
+}
 
 bool isNull(sqlite3_value* v) {
     const int type = sqlite3_value_type(v);
@@ -149,7 +157,8 @@ std::optional<double> argDate(sqlite3_context* ctx, sqlite3_value* v) {
                 return days;
             }
             const Session& session = sessionOf(ctx);
-            return parseDateMask(text, session.dateFormat, civilFromDays(localNowDays(session.clockOffsetSeconds)));
+            return implOf(ctx).sessionDateMask().parse(
+                text, civilFromDays(localNowDays(session.clockOffsetSeconds)));
         }
     }
 }
@@ -170,7 +179,9 @@ void resultNumber(sqlite3_context* ctx, const Number& n) {
     }
 }
 
-void resultDate(sqlite3_context* ctx, double days) { sqlite3_result_double(ctx, roundToSecond(days)); }
+void resultDate(sqlite3_context* ctx, double days) {
+    sqlite3_result_double(ctx, roundToSecond(days));
+}
 
 void resultValue(sqlite3_context* ctx, const Value& v) {
     if (v.isInteger()) {
@@ -202,7 +213,8 @@ void registerSpecs(sqlite3* db, Connection::Impl* impl, const FunctionSpec* spec
     for (std::size_t i = 0; i < count; ++i) {
         const FunctionSpec& s = specs[i];
         const int flags = SQLITE_UTF8 | (s.deterministic ? SQLITE_DETERMINISTIC : 0);
-        sqlite3_create_function_v2(db, s.name, s.argCount, flags, impl, s.function, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db, s.name, s.argCount, flags, impl, s.function, nullptr, nullptr,
+                                   nullptr);
     }
 }
 

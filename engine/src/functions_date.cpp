@@ -12,6 +12,24 @@ CivilTime sessionNow(sqlite3_context* ctx) {
     return civilFromDays(localNowDays(sessionOf(ctx).clockOffsetSeconds));
 }
 
+// Applies the mask given as argument `index` (or the session's format when there is none). A
+// constant mask is read once per statement and kept with it.
+template <typename Use>
+auto withMask(sqlite3_context* ctx, int argc, sqlite3_value** argv, int index, Use use) {
+    if (index >= argc) {
+        return use(implOf(ctx).sessionDateMask());
+    }
+    const std::string text = *argText(argv[index]);
+    if (const auto* kept = static_cast<const DateMask*>(sqlite3_get_auxdata(ctx, index));
+        kept != nullptr && kept->text() == text) {
+        return use(*kept);
+    }
+    auto fresh = std::make_unique<DateMask>(text);
+    auto result = use(*fresh);
+    sqlite3_set_auxdata(ctx, index, fresh.release(), [](void* p) { delete static_cast<DateMask*>(p); });
+    return result;
+}
+
 void kDateText(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (isNull(argv[0])) {
         sqlite3_result_null(ctx);
@@ -20,10 +38,10 @@ void kDateText(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
         double days = 0.0;
         const std::string text = *argText(argv[0]);
-        resultText(ctx, parseIsoDate(text, days) ? formatDateMask(days, sessionOf(ctx).dateFormat) : text);
+        resultText(ctx, parseIsoDate(text, days) ? implOf(ctx).sessionDateMask().format(days) : text);
         return;
     }
-    resultText(ctx, formatDateMask(sqlite3_value_double(argv[0]), sessionOf(ctx).dateFormat));
+    resultText(ctx, implOf(ctx).sessionDateMask().format(sqlite3_value_double(argv[0])));
 }
 
 void kToCharDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -32,8 +50,7 @@ void kToCharDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_null(ctx);
         return;
     }
-    const std::string mask = argc > 1 ? *argText(argv[1]) : sessionOf(ctx).dateFormat;
-    resultText(ctx, formatDateMask(*days, mask));
+    resultText(ctx, withMask(ctx, argc, argv, 1, [&](const DateMask& mask) { return mask.format(*days); }));
 }
 
 void kToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -41,14 +58,16 @@ void kToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_null(ctx);
         return;
     }
-    const std::string mask = argc > 1 ? *argText(argv[1]) : sessionOf(ctx).dateFormat;
     const int type = sqlite3_value_type(argv[0]);
-    if (type == SQLITE_FLOAT || (type == SQLITE_INTEGER && (argc == 1 || sqlite3_value_int64(argv[0]) <
-                                                                              kFirstNonDayNumber))) {
+    if (type == SQLITE_FLOAT ||
+        (type == SQLITE_INTEGER && (argc == 1 || sqlite3_value_int64(argv[0]) < kFirstNonDayNumber))) {
         resultDate(ctx, sqlite3_value_double(argv[0]));  // already a date
         return;
     }
-    resultDate(ctx, parseDateMask(*argText(argv[0]), mask, sessionNow(ctx)));
+    const std::string text = *argText(argv[0]);
+    const CivilTime now = sessionNow(ctx);
+    resultDate(ctx,
+               withMask(ctx, argc, argv, 1, [&](const DateMask& mask) { return mask.parse(text, now); }));
 }
 
 void kTruncDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -65,18 +84,16 @@ void kSysdate(sqlite3_context* ctx, int, sqlite3_value**) {
 }
 
 constexpr FunctionSpec kSpecs[] = {
-    {"k_datetext", 1, &guarded<kDateText>, true},
-    {"k_to_char_date", 1, &guarded<kToCharDate>, true},
-    {"k_to_char_date", 2, &guarded<kToCharDate>, true},
-    {"k_to_date", 1, &guarded<kToDate>, true},
-    {"k_to_date", 2, &guarded<kToDate>, true},
-    {"k_trunc_date", 1, &guarded<kTruncDate>, true},
-    {"k_trunc_date", 2, &guarded<kTruncDate>, true},
-    {"k_sysdate", 0, &guarded<kSysdate>, false},
+    {"k_datetext", 1, &guarded<kDateText>, true},       {"k_to_char_date", 1, &guarded<kToCharDate>, true},
+    {"k_to_char_date", 2, &guarded<kToCharDate>, true}, {"k_to_date", 1, &guarded<kToDate>, true},
+    {"k_to_date", 2, &guarded<kToDate>, true},          {"k_trunc_date", 1, &guarded<kTruncDate>, true},
+    {"k_trunc_date", 2, &guarded<kTruncDate>, true},    {"k_sysdate", 0, &guarded<kSysdate>, false},
 };
 
 }  // namespace
 
-void registerDateFunctions(sqlite3* db, Connection::Impl* impl) { registerSpecs(db, impl, kSpecs, std::size(kSpecs)); }
+void registerDateFunctions(sqlite3* db, Connection::Impl* impl) {
+    registerSpecs(db, impl, kSpecs, std::size(kSpecs));
+}
 
 }  // namespace korva::engine::functions

@@ -9,9 +9,13 @@ namespace {
 
 constexpr int kMaxPlaces = 9;  // MOD works exactly in integers up to this many decimals
 
-[[noreturn]] void invalidNumber() { throw Error(kInvalidNumber, "invalid number"); }
+[[noreturn]] void invalidNumber() {
+    throw Error(kInvalidNumber, "invalid number");
+}
 
-std::string numericCharacters(sqlite3_context* ctx) { return sessionOf(ctx).numericCharacters; }
+std::string numericCharacters(sqlite3_context* ctx) {
+    return sessionOf(ctx).numericCharacters;
+}
 
 void kToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (isNull(argv[0]) || (argc > 1 && isNull(argv[1]))) {
@@ -128,8 +132,12 @@ void scaleNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool roun
     resultNumber(ctx, normalized((round ? d.rounded(p) : d.truncated(p)).toDouble()));
 }
 
-void kTruncNum(sqlite3_context* ctx, int argc, sqlite3_value** argv) { scaleNumber(ctx, argc, argv, false); }
-void kRoundNum(sqlite3_context* ctx, int argc, sqlite3_value** argv) { scaleNumber(ctx, argc, argv, true); }
+void kTruncNum(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    scaleNumber(ctx, argc, argv, false);
+}
+void kRoundNum(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    scaleNumber(ctx, argc, argv, true);
+}
 
 void kDiv(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const auto a = argNumber(argv[0]);
@@ -182,11 +190,16 @@ void kMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 constexpr FunctionSpec kSpecs[] = {
-    {"k_to_char", 1, &guarded<kToChar>, true},     {"k_to_char", 2, &guarded<kToChar>, true},
-    {"k_to_number", 1, &guarded<kToNumber>, true}, {"k_to_number", 2, &guarded<kToNumber>, true},
-    {"k_trunc_num", 1, &guarded<kTruncNum>, true}, {"k_trunc_num", 2, &guarded<kTruncNum>, true},
-    {"k_round_num", 1, &guarded<kRoundNum>, true}, {"k_round_num", 2, &guarded<kRoundNum>, true},
-    {"k_div", 2, &guarded<kDiv>, true},            {"k_mod", 2, &guarded<kMod>, true},
+    {"k_to_char", 1, &guarded<kToChar>, true},
+    {"k_to_char", 2, &guarded<kToChar>, true},
+    {"k_to_number", 1, &guarded<kToNumber>, true},
+    {"k_to_number", 2, &guarded<kToNumber>, true},
+    {"k_trunc_num", 1, &guarded<kTruncNum>, true},
+    {"k_trunc_num", 2, &guarded<kTruncNum>, true},
+    {"k_round_num", 1, &guarded<kRoundNum>, true},
+    {"k_round_num", 2, &guarded<kRoundNum>, true},
+    {"k_div", 2, &guarded<kDiv>, true},
+    {"k_mod", 2, &guarded<kMod>, true},
 };
 
 }  // namespace

@@ -70,13 +70,20 @@ void trimSet(sqlite3_context* ctx, int argc, sqlite3_value** argv, Side side) {
         return;
     }
     const std::size_t from = static_cast<std::size_t>(chars[first].data() - text->data());
-    const std::size_t to = static_cast<std::size_t>(chars[last - 1].data() - text->data()) + chars[last - 1].size();
+    const std::size_t to =
+        static_cast<std::size_t>(chars[last - 1].data() - text->data()) + chars[last - 1].size();
     resultText(ctx, std::string_view(*text).substr(from, to - from));
 }
 
-void kTrim(sqlite3_context* ctx, int argc, sqlite3_value** argv) { trimSet(ctx, argc, argv, Side::Both); }
-void kLtrim(sqlite3_context* ctx, int argc, sqlite3_value** argv) { trimSet(ctx, argc, argv, Side::Left); }
-void kRtrim(sqlite3_context* ctx, int argc, sqlite3_value** argv) { trimSet(ctx, argc, argv, Side::Right); }
+void kTrim(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    trimSet(ctx, argc, argv, Side::Both);
+}
+void kLtrim(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    trimSet(ctx, argc, argv, Side::Left);
+}
+void kRtrim(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    trimSet(ctx, argc, argv, Side::Right);
+}
 
 void kLength(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const auto text = argText(argv[0]);
@@ -187,24 +194,30 @@ void pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left) {
     resultText(ctx, left ? filler + *text : *text + filler);
 }
 
-void kLpad(sqlite3_context* ctx, int argc, sqlite3_value** argv) { pad(ctx, argc, argv, true); }
-void kRpad(sqlite3_context* ctx, int argc, sqlite3_value** argv) { pad(ctx, argc, argv, false); }
+void kLpad(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    pad(ctx, argc, argv, true);
+}
+void kRpad(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    pad(ctx, argc, argv, false);
+}
 
 constexpr FunctionSpec kSpecs[] = {
-    {"k_substr", 2, &guarded<kSubstr>, true},  {"k_substr", 3, &guarded<kSubstr>, true},
-    {"k_upper", 1, &guarded<kUpper>, true},    {"k_lower", 1, &guarded<kLower>, true},
-    {"k_trim", 1, &guarded<kTrim>, true},      {"k_trim", 2, &guarded<kTrim>, true},
-    {"k_ltrim", 1, &guarded<kLtrim>, true},    {"k_ltrim", 2, &guarded<kLtrim>, true},
-    {"k_rtrim", 1, &guarded<kRtrim>, true},    {"k_rtrim", 2, &guarded<kRtrim>, true},
-    {"k_length", 1, &guarded<kLength>, true},  {"k_instr", 2, &guarded<kInstr>, true},
-    {"k_instr", 3, &guarded<kInstr>, true},    {"k_instr", 4, &guarded<kInstr>, true},
+    {"k_substr", 2, &guarded<kSubstr>, true},   {"k_substr", 3, &guarded<kSubstr>, true},
+    {"k_upper", 1, &guarded<kUpper>, true},     {"k_lower", 1, &guarded<kLower>, true},
+    {"k_trim", 1, &guarded<kTrim>, true},       {"k_trim", 2, &guarded<kTrim>, true},
+    {"k_ltrim", 1, &guarded<kLtrim>, true},     {"k_ltrim", 2, &guarded<kLtrim>, true},
+    {"k_rtrim", 1, &guarded<kRtrim>, true},     {"k_rtrim", 2, &guarded<kRtrim>, true},
+    {"k_length", 1, &guarded<kLength>, true},   {"k_instr", 2, &guarded<kInstr>, true},
+    {"k_instr", 3, &guarded<kInstr>, true},     {"k_instr", 4, &guarded<kInstr>, true},
     {"k_replace", 2, &guarded<kReplace>, true}, {"k_replace", 3, &guarded<kReplace>, true},
-    {"k_lpad", 2, &guarded<kLpad>, true},      {"k_lpad", 3, &guarded<kLpad>, true},
-    {"k_rpad", 2, &guarded<kRpad>, true},      {"k_rpad", 3, &guarded<kRpad>, true},
+    {"k_lpad", 2, &guarded<kLpad>, true},       {"k_lpad", 3, &guarded<kLpad>, true},
+    {"k_rpad", 2, &guarded<kRpad>, true},       {"k_rpad", 3, &guarded<kRpad>, true},
 };
 
 }  // namespace
 
-void registerTextFunctions(sqlite3* db, Connection::Impl* impl) { registerSpecs(db, impl, kSpecs, std::size(kSpecs)); }
+void registerTextFunctions(sqlite3* db, Connection::Impl* impl) {
+    registerSpecs(db, impl, kSpecs, std::size(kSpecs));
+}
 
 }  // namespace korva::engine::functions

@@ -54,7 +54,9 @@ std::string_view trimBlanks(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
+}
 
 bool startsWithNoCase(std::string_view s, std::size_t pos, std::string_view word) {
     if (pos + word.size() > s.size()) {
@@ -70,14 +72,14 @@ bool startsWithNoCase(std::string_view s, std::size_t pos, std::string_view word
 
 struct NumberMask {
     bool fm = false;
-    bool leadingSign = false;   // S before the digits
-    bool trailingSign = false;  // S after the digits
-    bool trailingMinus = false; // MI
-    bool angleBrackets = false; // PR
+    bool leadingSign = false;    // S before the digits
+    bool trailingSign = false;   // S after the digits
+    bool trailingMinus = false;  // MI
+    bool angleBrackets = false;  // PR
     bool dollar = false;
-    std::string intPart;  // '9', '0', ',' and 'G'
-    char point = 0;       // '.', 'D' or 0
-    std::string fracPart; // '9' and '0'
+    std::string intPart;   // '9', '0', ',' and 'G'
+    char point = 0;        // '.', 'D' or 0
+    std::string fracPart;  // '9' and '0'
     int width = 0;
 };
 
@@ -222,7 +224,8 @@ int Decimal::digitAt(int power) const {
 }
 
 double toDouble(const Number& n) {
-    return std::holds_alternative<int64_t>(n) ? static_cast<double>(std::get<int64_t>(n)) : std::get<double>(n);
+    return std::holds_alternative<int64_t>(n) ? static_cast<double>(std::get<int64_t>(n))
+                                              : std::get<double>(n);
 }
 
 Number normalized(double v) {

@@ -7,7 +7,9 @@
 namespace korva::engine {
 namespace {
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
 
 std::string after(std::string_view s, std::string_view marker) {
     const auto pos = s.find(marker);

@@ -5,7 +5,9 @@
 namespace korva::engine::utf8 {
 namespace {
 
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool isContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // Decodes the character at pos; returns false for an invalid sequence.
 bool decode(std::string_view text, std::size_t pos, char32_t& cp, std::size_t& len) {
@@ -153,8 +155,12 @@ std::vector<std::string_view> chars(std::string_view text) {
     return out;
 }
 
-std::string toUpper(std::string_view text) { return mapChars(text, upperOf); }
-std::string toLower(std::string_view text) { return mapChars(text, lowerOf); }
+std::string toUpper(std::string_view text) {
+    return mapChars(text, upperOf);
+}
+std::string toLower(std::string_view text) {
+    return mapChars(text, lowerOf);
+}
 
 std::string toUpperAscii(std::string_view text) {
     std::string out(text);

@@ -82,7 +82,8 @@ TEST_F(EngineTest, HandlesNameOpenConnectionsOnly) {
     for (const uint32_t bad : {closed, 0u, db->handle() + 7919u, 0xFFFFFFFFu}) {
         std::string message;
         EXPECT_EQ(errorCodeOf([&] { ConnectionRegistry::adopt(bad); }, &message), kInvalidHandle) << bad;
-        EXPECT_NE(message.find("handle " + std::to_string(bad) + " names no open connection"), std::string::npos)
+        EXPECT_NE(message.find("handle " + std::to_string(bad) + " names no open connection"),
+                  std::string::npos)
             << message;
     }
     EXPECT_EQ(errorCodeOf([&] { second->query("SELECT 1 FROM DUAL"); }), kNotConnected);
@@ -176,7 +177,9 @@ TEST_F(EngineTest, SchemaChangesReachTheCachedTranslations) {
 }
 
 TEST_F(EngineTest, SqliteFailuresBecomeServerErrors) {
-    rawExec(*db, "CREATE TABLE T (ID NUMBER PRIMARY KEY, NAME VARCHAR2(20) NOT NULL, QTY NUMBER CHECK (QTY >= 0))");
+    rawExec(
+        *db,
+        "CREATE TABLE T (ID NUMBER PRIMARY KEY, NAME VARCHAR2(20) NOT NULL, QTY NUMBER CHECK (QTY >= 0))");
     db->execute("INSERT INTO T (ID, NAME, QTY) VALUES (1, 'a', 1)");
     const struct {
         const char* sql;
@@ -250,8 +253,9 @@ TEST_F(AccessPolicyTest, RefusalsFailTheStatementWithThePolicysError) {
     EXPECT_EQ(message, "ORA-00942: table or view does not exist: SECRET");
     EXPECT_EQ(errorCodeOf([&] { db->execute("INSERT INTO SECRET (ID) VALUES (2)"); }), kTableNotFound);
     EXPECT_EQ(db->execute("INSERT INTO OPEN_TABLE (ID) VALUES (2)"), 1);
-    EXPECT_NE(std::find(asked.begin(), asked.end(), std::make_pair(std::string("OPEN_TABLE"), Access::Insert)),
-              asked.end());
+    EXPECT_NE(
+        std::find(asked.begin(), asked.end(), std::make_pair(std::string("OPEN_TABLE"), Access::Insert)),
+        asked.end());
 }
 
 TEST_F(AccessPolicyTest, SetRoleNeedsTheVerifierAndReauthorisesStatements) {

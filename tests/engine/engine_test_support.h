@@ -20,8 +20,8 @@ class TempFolder {
 public:
     TempFolder() {
         std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() / ("korva-engine-test-" + std::to_string(rd()) + "-" +
-                                                          std::to_string(rd()));
+        path_ = std::filesystem::temp_directory_path() /
+                ("korva-engine-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
         std::filesystem::create_directories(path_);
     }
     ~TempFolder() {
@@ -122,7 +122,7 @@ inline std::string describe(const Value& v) {
 // Numbers compare by value whatever their storage (5 and 5.0 are the same number).
 inline ::testing::AssertionResult sameValue(const Value& expected, const Value& actual) {
     const bool same = (expected.isNumber() && actual.isNumber()) ? expected.toDouble() == actual.toDouble()
-                                                                  : expected == actual;
+                                                                 : expected == actual;
     if (same) {
         return ::testing::AssertionSuccess();
     }

@@ -138,8 +138,10 @@ TEST_F(SqliteFunctionsTest, ToDateParsesWithTheMask) {
         {"SELECT k_to_date('05-JAN-24')", Value(daysFromCivil(2024, 1, 5))},
         {"SELECT k_to_date('17-may-1999', 'DD-MON-YYYY')", Value(daysFromCivil(1999, 5, 17))},
         {"SELECT k_to_date('17 September 2001', 'DD MONTH YYYY')", Value(daysFromCivil(2001, 9, 17))},
-        {"SELECT k_to_date('05/01/2024 02:30 PM', 'DD/MM/YYYY HH:MI AM')", Value(daysFromCivil(2024, 1, 5, 14, 30))},
-        {"SELECT k_to_date('05/01/2024 12:10 AM', 'DD/MM/YYYY HH:MI AM')", Value(daysFromCivil(2024, 1, 5, 0, 10))},
+        {"SELECT k_to_date('05/01/2024 02:30 PM', 'DD/MM/YYYY HH:MI AM')",
+         Value(daysFromCivil(2024, 1, 5, 14, 30))},
+        {"SELECT k_to_date('05/01/2024 12:10 AM', 'DD/MM/YYYY HH:MI AM')",
+         Value(daysFromCivil(2024, 1, 5, 0, 10))},
         {"SELECT k_to_date('01/01/99', 'DD/MM/RR')", Value(daysFromCivil(1999, 1, 1))},
         {"SELECT k_to_date('01/01/24', 'DD/MM/RR')", Value(daysFromCivil(2024, 1, 1))},
         {"SELECT k_to_date('29/02/2024', 'DD/MM/YYYY')", Value(daysFromCivil(2024, 2, 29))},
@@ -317,8 +319,8 @@ TEST_F(SqliteFunctionsTest, SysdateIsTheLocalClockPlusTheSessionOffsetToTheSecon
         const std::time_t t = std::time(nullptr) + static_cast<std::time_t>(offsetSeconds);
         std::tm local{};
         localtime_r(&t, &local);
-        return daysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                             local.tm_sec);
+        return daysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                             local.tm_min, local.tm_sec);
     };
     for (const double offset : {0.0, 3600.0 * 5, -86400.0 * 40}) {
         db->session().clockOffsetSeconds = offset;
@@ -330,25 +332,25 @@ TEST_F(SqliteFunctionsTest, SysdateIsTheLocalClockPlusTheSessionOffsetToTheSecon
 }
 
 TEST_F(SqliteFunctionsTest, CallDispatchesToRegisteredRoutinesWithTheCallingConnection) {
-    RoutineRegistry::instance().add({"TEST_FN.SESSION_COUNTER", true, SqlType::Number, 1, 1,
-                                     [](Connection& c, const std::vector<Value>& args) {
-                                         Value& counter = c.session().variables["COUNTER"];
-                                         counter = Value(static_cast<int64_t>(counter.toDouble() +
-                                                                              args.at(0).toDouble()));
-                                         return counter;
-                                     }});
-    RoutineRegistry::instance().add({"TEST_FN.NEW_YEAR", true, SqlType::Date, 0, 0,
-                                     [](Connection&, const std::vector<Value>&) {
-                                         return Value(Date{daysFromCivil(2025, 1, 1, 0, 0, 1)});
-                                     }});
-    RoutineRegistry::instance().add({"TEST_FN.ECHO", true, SqlType::Text, 0, -1,
-                                     [](Connection&, const std::vector<Value>& args) {
-                                         std::string out;
-                                         for (const Value& a : args) {
-                                             out += (a.isNull() ? "null" : a.toText()) + ";";
-                                         }
-                                         return Value(out);
-                                     }});
+    RoutineRegistry::instance().add(
+        {"TEST_FN.SESSION_COUNTER", true, SqlType::Number, 1, 1,
+         [](Connection& c, const std::vector<Value>& args) {
+             Value& counter = c.session().variables["COUNTER"];
+             counter = Value(static_cast<int64_t>(counter.toDouble() + args.at(0).toDouble()));
+             return counter;
+         }});
+    RoutineRegistry::instance().add(
+        {"TEST_FN.NEW_YEAR", true, SqlType::Date, 0, 0, [](Connection&, const std::vector<Value>&) {
+             return Value(Date{daysFromCivil(2025, 1, 1, 0, 0, 1)});
+         }});
+    RoutineRegistry::instance().add(
+        {"TEST_FN.ECHO", true, SqlType::Text, 0, -1, [](Connection&, const std::vector<Value>& args) {
+             std::string out;
+             for (const Value& a : args) {
+                 out += (a.isNull() ? "null" : a.toText()) + ";";
+             }
+             return Value(out);
+         }});
     expectCases({
         {"SELECT k_call('TEST_FN.SESSION_COUNTER', 5)", Value(5)},
         {"SELECT k_call('test_fn.session_counter', 2)", Value(7)},
