@@ -37,7 +37,8 @@ constexpr std::array<SelectItem, 92> kSelectList{{
     {"NVL(PBI.QUANTIDADE_VERIFICACAO_PESO, P.QUANTIDADE_VERIFICACAO_PESO)", "QUANTIDADE_VERIFICACAO_PESO"},
     {"NVL(PBI.SLEEP, P.SLEEP)", "SLEEP"},
     {"NVL(PBI.TAMANHO_STRING, P.TAMANHO_STRING)", "TAMANHO_STRING"},
-    {"NVL(PBI.UTILIZA_ESTABILIZACAO_BALANCA, P.UTILIZA_ESTABILIZACAO_BALANCA)", "UTILIZA_ESTABILIZACAO_BALANCA"},
+    {"NVL(PBI.UTILIZA_ESTABILIZACAO_BALANCA, P.UTILIZA_ESTABILIZACAO_BALANCA)",
+     "UTILIZA_ESTABILIZACAO_BALANCA"},
     {"NVL(PBI.VARIACAO_VERIFICACAO_PESO, P.VARIACAO_VERIFICACAO_PESO)", "VARIACAO_VERIFICACAO_PESO"},
     {"NVL(B.NOME_MODELO_BALANCA, P.BALANCA)", "NOME_MODELO_BALANCA"},
     {"NVL(B.ROTINA, 'G')", "ROTINA"},
@@ -150,17 +151,23 @@ public:
 
     TParidadePeriferico parity(std::string_view column) const {
         const QString word = QString::fromStdString(upperText(column));
-        if (word == QStringLiteral("NENHUM")) return ppNenhum;
-        if (word == QStringLiteral("PAR")) return ppPar;
-        if (word == QStringLiteral("ÍMPAR")) return ppImpar;
-        if (word == QStringLiteral("MARCA")) return ppMarca;
+        if (word == QStringLiteral("NENHUM"))
+            return ppNenhum;
+        if (word == QStringLiteral("PAR"))
+            return ppPar;
+        if (word == QStringLiteral("ÍMPAR"))
+            return ppImpar;
+        if (word == QStringLiteral("MARCA"))
+            return ppMarca;
         return ppEspaco;
     }
 
     TControleFluxo flowControl(std::string_view column) const {
         const QString word = QString::fromStdString(upperText(column));
-        if (word == QStringLiteral("HARDWARE")) return cfHardware;
-        if (word == QStringLiteral("SOFTWARE")) return cfSoftware;
+        if (word == QStringLiteral("HARDWARE"))
+            return cfHardware;
+        if (word == QStringLiteral("SOFTWARE"))
+            return cfSoftware;
         return cfNenhum;  // "NENHUM", the empty text and anything unknown
     }
 
@@ -310,11 +317,13 @@ std::string ComandoParametrizacaoPeriferico(int32_t itemBalanca) {
     return sql;
 }
 
-TParametrizacaoPeriferico CarregaParametrizacaoPeriferico(int32_t codigoEmpresa, const std::string& nomeTerminal) {
+TParametrizacaoPeriferico CarregaParametrizacaoPeriferico(int32_t codigoEmpresa,
+                                                          const std::string& nomeTerminal) {
     return CarregaParametrizacaoPeriferico(codigoEmpresa, nomeTerminal, 0);
 }
 
-TParametrizacaoPeriferico CarregaParametrizacaoPeriferico(int32_t codigoEmpresa, const std::string& nomeTerminal,
+TParametrizacaoPeriferico CarregaParametrizacaoPeriferico(int32_t codigoEmpresa,
+                                                          const std::string& nomeTerminal,
                                                           int32_t itemBalanca) {
     TParametrizacaoPeriferico result;
     // The query is released on every way out, failures included.

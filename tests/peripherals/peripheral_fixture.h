@@ -57,7 +57,8 @@ protected:
             values += (values.empty() ? ":" : ", :") + column;
             params.set(column, value);
         }
-        connection_->execute("INSERT INTO KORVA_PCP." + table + " (" + columns + ") VALUES (" + values + ")", params);
+        connection_->execute("INSERT INTO KORVA_PCP." + table + " (" + columns + ") VALUES (" + values + ")",
+                             params);
     }
 
     void setColumn(const std::string& table, const std::string& column, const engine::Value& value) {
@@ -70,29 +71,40 @@ protected:
 };
 
 // Every field of the record, in declaration order.
-#define KORVA_PERIPHERAL_FIELDS(X)                                                                         \
-    X(Parametrizado) X(ArmazenaBuffer) X(Balanca) X(TipoRotinaBalanca) X(PortaComunicacao) X(TempoEspera) \
-    X(CaracterEstab) X(CaracterOsc) X(MascaraStringPeso) X(UtilizaEstabilizacaoBalanca)                    \
-    X(UtilizaEstabilizacaoBalancao) X(TamanhoBuffer) X(TamanhoString) X(NumeroDecimais) X(CaracterInicio)  \
-    X(CaracterFim) X(PosicoesInicioPeso) X(PosicoesInicioEstab) X(QuantidadeVerificacaoPeso)              \
-    X(VariacaoVerificacaoPeso) X(BitsSegundos) X(BitsDados) X(BitsParada) X(Paridade) X(ControleFluxo)    \
-    X(IntervaloPeso) X(PortaComunicacaoLeitor) X(TipoLeitor) X(StringInicioLeitor) X(StringFimLeitor)     \
-    X(BitsSegundosLeitor) X(BitsDadosLeitor) X(BitsParadaLeitor) X(ParidadeLeitor) X(ControleFluxoLeitor) \
-    X(EnviarFeedBackLeitorSerial) X(FormaEnvioPeso) X(PosicaoInicioIndicadorPesagem)                      \
-    X(TamanhoIndicadorPesagem) X(AtivaLeitor2) X(PortaComunicacaoLeitor2) X(TipoLeitor2)                  \
-    X(StringInicioLeitor2) X(StringFimLeitor2) X(BitsSegundosLeitor2) X(BitsDadosLeitor2)                 \
-    X(BitsParadaLeitor2) X(ParidadeLeitor2) X(ControleFluxoLeitor2) X(EnviarFeedBackLeitorSerial2)        \
-    X(PortaComunicacaoLeitorPH) X(TipoLeitorPH) X(BitsSegundosLeitorPH) X(BitsDadosLeitorPH)              \
-    X(BitsParadaLeitorPH) X(ParidadeLeitorPH) X(ControleFluxoLeitorPH) X(TerminalPossuiLeitorPH)          \
-    X(StringInicioLeitorPH) X(StringFimLeitorPH) X(TamanhoMedicaoPH) X(PosicaoInicioMedicaoPH)            \
-    X(NumeroDecimaisMedicaoPH) X(UsaSpoolImpressaoEtiqueta) X(TerminalSemPortaSerial) X(utilizaRFID)      \
-    X(EquipClasConfirmacaoAuto) X(EquipClasCarcIniStr) X(EquipClasCarcFimStr)                             \
-    X(EquipClasPortaComunicacao) X(EquipClasBitsSegundos) X(EquipClasBitsDados) X(EquipClasBitsParada)    \
-    X(EquipClasParidade) X(EquipClasControleFluxo) X(PosicaoInicialToucinho) X(TamanhoToucinho)           \
-    X(PosicaoInicialLombo) X(TamanhoLombo) X(PosicaoCarneMagra) X(TamanhoCarneMagra)                      \
-    X(ComandoLeituraPrix) X(protocoloBalancaPrix) X(trocarProdBalancaZerada) X(protocoloCapturaPeso)      \
-    X(portaImpressora1) X(portaImpressora2) X(balancaComunicacao) X(balancaIP) X(balancaIpPorta)          \
-    X(terminalDIF) X(detectar_porta_serial)
+#define KORVA_PERIPHERAL_FIELDS(X)                                                                           \
+    X(Parametrizado)                                                                                         \
+    X(ArmazenaBuffer) X(Balanca) X(TipoRotinaBalanca) X(PortaComunicacao) X(TempoEspera) X(CaracterEstab) X( \
+        CaracterOsc) X(MascaraStringPeso) X(UtilizaEstabilizacaoBalanca) X(UtilizaEstabilizacaoBalancao)     \
+        X(TamanhoBuffer) X(TamanhoString) X(NumeroDecimais) X(CaracterInicio) X(CaracterFim) X(              \
+            PosicoesInicioPeso) X(PosicoesInicioEstab) X(QuantidadeVerificacaoPeso)                          \
+            X(VariacaoVerificacaoPeso) X(BitsSegundos) X(BitsDados) X(BitsParada) X(Paridade) X(             \
+                ControleFluxo) X(IntervaloPeso) X(PortaComunicacaoLeitor) X(TipoLeitor)                      \
+                X(StringInicioLeitor) X(StringFimLeitor) X(BitsSegundosLeitor) X(BitsDadosLeitor) X(         \
+                    BitsParadaLeitor) X(ParidadeLeitor) X(ControleFluxoLeitor) X(EnviarFeedBackLeitorSerial) \
+                    X(FormaEnvioPeso) X(PosicaoInicioIndicadorPesagem) X(TamanhoIndicadorPesagem) X(         \
+                        AtivaLeitor2) X(PortaComunicacaoLeitor2) X(TipoLeitor2) X(StringInicioLeitor2)       \
+                        X(StringFimLeitor2) X(BitsSegundosLeitor2) X(BitsDadosLeitor2) X(BitsParadaLeitor2)  \
+                            X(ParidadeLeitor2) X(ControleFluxoLeitor2) X(EnviarFeedBackLeitorSerial2) X(     \
+                                PortaComunicacaoLeitorPH) X(TipoLeitorPH) X(BitsSegundosLeitorPH)            \
+                                X(BitsDadosLeitorPH) X(BitsParadaLeitorPH) X(ParidadeLeitorPH) X(            \
+                                    ControleFluxoLeitorPH) X(TerminalPossuiLeitorPH) X(StringInicioLeitorPH) \
+                                    X(StringFimLeitorPH) X(TamanhoMedicaoPH) X(PosicaoInicioMedicaoPH) X(    \
+                                        NumeroDecimaisMedicaoPH) X(UsaSpoolImpressaoEtiqueta)                \
+                                        X(TerminalSemPortaSerial) X(utilizaRFID) X(EquipClasConfirmacaoAuto) \
+                                            X(EquipClasCarcIniStr) X(EquipClasCarcFimStr)                    \
+                                                X(EquipClasPortaComunicacao) X(EquipClasBitsSegundos) X(     \
+                                                    EquipClasBitsDados) X(EquipClasBitsParada)               \
+                                                    X(EquipClasParidade) X(EquipClasControleFluxo) X(        \
+                                                        PosicaoInicialToucinho) X(TamanhoToucinho)           \
+                                                        X(PosicaoInicialLombo) X(TamanhoLombo) X(            \
+                                                            PosicaoCarneMagra) X(TamanhoCarneMagra)          \
+                                                            X(ComandoLeituraPrix) X(protocoloBalancaPrix) X( \
+                                                                trocarProdBalancaZerada)                     \
+                                                                X(protocoloCapturaPeso) X(portaImpressora1)  \
+                                                                    X(portaImpressora2)                      \
+                                                                        X(balancaComunicacao) X(balancaIP)   \
+                                                                            X(balancaIpPorta) X(terminalDIF) \
+                                                                                X(detectar_porta_serial)
 
 // Enumerations print as their ordinals.
 template <typename T>
@@ -110,7 +122,8 @@ inline std::string describeKey(const Variant& key) {
 }
 
 // Compares field by field, naming each field that differs; keys by their form and value.
-inline void expectSameRecord(const TParametrizacaoPeriferico& actual, const TParametrizacaoPeriferico& expected) {
+inline void expectSameRecord(const TParametrizacaoPeriferico& actual,
+                             const TParametrizacaoPeriferico& expected) {
 #define KORVA_EXPECT_FIELD(name) EXPECT_EQ(printable(actual.name), printable(expected.name)) << #name;
     KORVA_PERIPHERAL_FIELDS(KORVA_EXPECT_FIELD)
 #undef KORVA_EXPECT_FIELD

@@ -18,35 +18,87 @@ using testing::Row;
 // A terminal row with every column set, each to a value of its own.
 Row fullTerminal(int64_t id, const std::string& terminal, int64_t company) {
     return {
-        {"ID_PARAMETRO_BALANCA", id}, {"ESTACAO", terminal}, {"CODIGO_EMPRESA", company},
-        {"BALANCA", "toledo prix ç"}, {"PORTA", "com1"}, {"BITS_SEGUNDOS", 4800}, {"BITS_DADOS", 7},
-        {"BITS_PARADA", 2}, {"PARIDADE", "par"}, {"CONTROLE_FLUXO", "software"}, {"ARMAZENA_BUFFER", 1},
-        {"CARACTER_ESTAB", "AB"}, {"CARACTER_ZERADA", "Z1"}, {"INICIO_STRING", 2}, {"FIM_STRING", 3},
-        {"INTERVALO_PESO", 500}, {"MASCARA_STRING_PESO", "###.##"}, {"NUMERO_DECIMAIS", 3},
-        {"POSICOES_ESTAB", 4}, {"POSICOES_PESO", 5}, {"QUANTIDADE_VERIFICACAO_PESO", 6}, {"SLEEP", 700},
-        {"TAMANHO_STRING", 18}, {"UTILIZA_ESTABILIZACAO_BALANCA", 0}, {"UTILIZA_ESTABILIZACAO_BALANCAO", 0},
-        {"VARIACAO_VERIFICACAO_PESO", 0.4}, {"TROCAR_PROD_BALANCA_ZERADA", 1},
-        {"TIPO_LEITOR", "s"}, {"PORTA_LEITOR", "com2"}, {"BITS_SEGUNDOS_LEITOR", 9600},
-        {"BITS_DADOS_LEITOR", 8}, {"BITS_PARADA_LEITOR", 1.5}, {"PARIDADE_LEITOR", "Ímpar"},
-        {"CONTROLE_FLUXO_LEITOR", "Hardware"}, {"STRING_INICIO_LEITOR", " [ "}, {"STRING_FIM_LEITOR", "]x"},
+        {"ID_PARAMETRO_BALANCA", id},
+        {"ESTACAO", terminal},
+        {"CODIGO_EMPRESA", company},
+        {"BALANCA", "toledo prix ç"},
+        {"PORTA", "com1"},
+        {"BITS_SEGUNDOS", 4800},
+        {"BITS_DADOS", 7},
+        {"BITS_PARADA", 2},
+        {"PARIDADE", "par"},
+        {"CONTROLE_FLUXO", "software"},
+        {"ARMAZENA_BUFFER", 1},
+        {"CARACTER_ESTAB", "AB"},
+        {"CARACTER_ZERADA", "Z1"},
+        {"INICIO_STRING", 2},
+        {"FIM_STRING", 3},
+        {"INTERVALO_PESO", 500},
+        {"MASCARA_STRING_PESO", "###.##"},
+        {"NUMERO_DECIMAIS", 3},
+        {"POSICOES_ESTAB", 4},
+        {"POSICOES_PESO", 5},
+        {"QUANTIDADE_VERIFICACAO_PESO", 6},
+        {"SLEEP", 700},
+        {"TAMANHO_STRING", 18},
+        {"UTILIZA_ESTABILIZACAO_BALANCA", 0},
+        {"UTILIZA_ESTABILIZACAO_BALANCAO", 0},
+        {"VARIACAO_VERIFICACAO_PESO", 0.4},
+        {"TROCAR_PROD_BALANCA_ZERADA", 1},
+        {"TIPO_LEITOR", "s"},
+        {"PORTA_LEITOR", "com2"},
+        {"BITS_SEGUNDOS_LEITOR", 9600},
+        {"BITS_DADOS_LEITOR", 8},
+        {"BITS_PARADA_LEITOR", 1.5},
+        {"PARIDADE_LEITOR", "Ímpar"},
+        {"CONTROLE_FLUXO_LEITOR", "Hardware"},
+        {"STRING_INICIO_LEITOR", " [ "},
+        {"STRING_FIM_LEITOR", "]x"},
         {"ENVIAR_FEEDBACK_LEITOR_SERIAL", 1},
-        {"ATIVA_LEITOR_2", 1}, {"TIPO_LEITOR_2", "k"}, {"PORTA_LEITOR_2", "com4"}, {"BITS_SEGUNDOS_LEITOR_2", 19200},
-        {"BITS_DADOS_LEITOR_2", 6}, {"BITS_PARADA_LEITOR_2", 2}, {"PARIDADE_LEITOR_2", "MARCA"},
-        {"CONTROLE_FLUXO_LEITOR_2", "nenhum"}, {"STRING_INICIO_LEITOR_2", "a2"}, {"STRING_FIM_LEITOR_2", "b2"},
+        {"ATIVA_LEITOR_2", 1},
+        {"TIPO_LEITOR_2", "k"},
+        {"PORTA_LEITOR_2", "com4"},
+        {"BITS_SEGUNDOS_LEITOR_2", 19200},
+        {"BITS_DADOS_LEITOR_2", 6},
+        {"BITS_PARADA_LEITOR_2", 2},
+        {"PARIDADE_LEITOR_2", "MARCA"},
+        {"CONTROLE_FLUXO_LEITOR_2", "nenhum"},
+        {"STRING_INICIO_LEITOR_2", "a2"},
+        {"STRING_FIM_LEITOR_2", "b2"},
         {"ENV_FEEDBACK_LEITOR_SERIAL_2", 2},
-        {"UTILIZA_LEITOR_PH", 1}, {"TIPO_LEITOR_PH", "ph"}, {"PORTA_LEITOR_PH", "/dev/ttyusb0"},
-        {"BITS_SEGUNDOS_LEITOR_PH", 2400}, {"BITS_DADOS_LEITOR_PH", 5}, {"BITS_PARADA_LEITOR_PH", 1},
-        {"PARIDADE_LEITOR_PH", "impar"}, {"CONTROLE_FLUXO_LEITOR_PH", "xon"}, {"STRING_INICIO_LEITOR_PH", "pi"},
-        {"STRING_FIM_LEITOR_PH", "pf"}, {"NUMERO_DECIMAIS_MEDICAO_PH", 2}, {"POSICAO_INICIO_MEDICAO_PH", 7},
+        {"UTILIZA_LEITOR_PH", 1},
+        {"TIPO_LEITOR_PH", "ph"},
+        {"PORTA_LEITOR_PH", "/dev/ttyusb0"},
+        {"BITS_SEGUNDOS_LEITOR_PH", 2400},
+        {"BITS_DADOS_LEITOR_PH", 5},
+        {"BITS_PARADA_LEITOR_PH", 1},
+        {"PARIDADE_LEITOR_PH", "impar"},
+        {"CONTROLE_FLUXO_LEITOR_PH", "xon"},
+        {"STRING_INICIO_LEITOR_PH", "pi"},
+        {"STRING_FIM_LEITOR_PH", "pf"},
+        {"NUMERO_DECIMAIS_MEDICAO_PH", 2},
+        {"POSICAO_INICIO_MEDICAO_PH", 7},
         {"TAMANHO_MEDICAO_PH", 4},
-        {"EQUIP_CLAS_CONFIRMACAO_AUTO", 2}, {"EQUIP_CLAS_PORTA", "com5"}, {"EQUIP_CLAS_BITS_SEGUNDOS", 38400},
-        {"EQUIP_CLAS_BITS_DADOS", 8}, {"EQUIP_CLAS_BITS_PARADA", 1.5}, {"EQUIP_CLAS_PARIDADE", "Nenhum"},
-        {"EQUIP_CLAS_CONTROLE_FLUXO", "SOFTWARE"}, {"EQUIP_CLAS_CARC_INI_STR", "ci"},
-        {"EQUIP_CLAS_CARC_FIM_STR", "cf"}, {"EQUIP_CLAS_INICIO_TOUCINHO", 11}, {"EQUIP_CLAS_TAMANHO_TOUCINHO", 12},
-        {"EQUIP_CLAS_INICIO_LOMBO", 13}, {"EQUIP_CLAS_TAMANHO_LOMBO", 14}, {"EQUIP_CLAS_INICIO_PCM", 15},
+        {"EQUIP_CLAS_CONFIRMACAO_AUTO", 2},
+        {"EQUIP_CLAS_PORTA", "com5"},
+        {"EQUIP_CLAS_BITS_SEGUNDOS", 38400},
+        {"EQUIP_CLAS_BITS_DADOS", 8},
+        {"EQUIP_CLAS_BITS_PARADA", 1.5},
+        {"EQUIP_CLAS_PARIDADE", "Nenhum"},
+        {"EQUIP_CLAS_CONTROLE_FLUXO", "SOFTWARE"},
+        {"EQUIP_CLAS_CARC_INI_STR", "ci"},
+        {"EQUIP_CLAS_CARC_FIM_STR", "cf"},
+        {"EQUIP_CLAS_INICIO_TOUCINHO", 11},
+        {"EQUIP_CLAS_TAMANHO_TOUCINHO", 12},
+        {"EQUIP_CLAS_INICIO_LOMBO", 13},
+        {"EQUIP_CLAS_TAMANHO_LOMBO", 14},
+        {"EQUIP_CLAS_INICIO_PCM", 15},
         {"EQUIP_CLAS_TAMANHO_PCM", 16},
-        {"PORTA_IMPRESSORA_1", "lpt1"}, {"PORTA_IMPRESSORA_2", "\\\\srv\\zebra"},
-        {"USA_SPOOL_IMPRESSAO_ETIQUETA", 1}, {"TERMINAL_SEM_PORTA_SERIAL", 1}, {"TERMINAL_DIF", 1},
+        {"PORTA_IMPRESSORA_1", "lpt1"},
+        {"PORTA_IMPRESSORA_2", "\\\\srv\\zebra"},
+        {"USA_SPOOL_IMPRESSAO_ETIQUETA", 1},
+        {"TERMINAL_SEM_PORTA_SERIAL", 1},
+        {"TERMINAL_DIF", 1},
         {"UTILIZA_RFID", 1},
     };
 }
@@ -143,23 +195,50 @@ TParametrizacaoPeriferico terminalOnly(double id) {
 // A scale item with every column set, each to a value of its own.
 Row fullItem(int64_t id, int64_t terminalId, const engine::Value& model, const engine::Value& marker) {
     return {
-        {"ID_PARAMETRO_BALANCA_ITEM", id}, {"ID_PARAMETRO_BALANCA", terminalId}, {"ID_BALANCA", model},
-        {"PADRAO", marker}, {"DESCRICAO", "balança " + std::to_string(id)}, {"PORTA", "com7"},
-        {"BITS_SEGUNDOS", 115200}, {"BITS_DADOS", 8}, {"BITS_PARADA", 1.5}, {"PARIDADE", "Marca"},
-        {"CONTROLE_FLUXO", "hardware"}, {"ARMAZENA_BUFFER", 0}, {"CARACTER_ESTAB", "çx"},
-        {"CARACTER_ZERADA", "Q"}, {"INICIO_STRING", 12}, {"FIM_STRING", 13}, {"INTERVALO_PESO", 250},
-        {"MASCARA_STRING_PESO", "item mask"}, {"NUMERO_DECIMAIS", 1}, {"POSICOES_ESTAB", 14},
-        {"POSICOES_PESO", 15}, {"QUANTIDADE_VERIFICACAO_PESO", 16}, {"SLEEP", 170}, {"TAMANHO_STRING", 28},
-        {"UTILIZA_ESTABILIZACAO_BALANCA", 2}, {"VARIACAO_VERIFICACAO_PESO", 2.5},
-        {"COMANDO_LEITURA_BALANCA", 5}, {"PROTOCOLO_CAPTURA_PESO", 3}, {"COMUNICACAO", "tcp"},
-        {"IP", "192.0.2.5"}, {"IP_PORTA", 65535}, {"DETECTAR_PORTA_SERIAL", 1}, {"TAMANHO_BUFFER", 1024},
-        {"FORMA_ENVIO_PESO", 2}, {"POSICAO_INICIO_SEQ_PESAGEM", 9}, {"TAMANHO_SEQ_PESAGEM", 3},
+        {"ID_PARAMETRO_BALANCA_ITEM", id},
+        {"ID_PARAMETRO_BALANCA", terminalId},
+        {"ID_BALANCA", model},
+        {"PADRAO", marker},
+        {"DESCRICAO", "balança " + std::to_string(id)},
+        {"PORTA", "com7"},
+        {"BITS_SEGUNDOS", 115200},
+        {"BITS_DADOS", 8},
+        {"BITS_PARADA", 1.5},
+        {"PARIDADE", "Marca"},
+        {"CONTROLE_FLUXO", "hardware"},
+        {"ARMAZENA_BUFFER", 0},
+        {"CARACTER_ESTAB", "çx"},
+        {"CARACTER_ZERADA", "Q"},
+        {"INICIO_STRING", 12},
+        {"FIM_STRING", 13},
+        {"INTERVALO_PESO", 250},
+        {"MASCARA_STRING_PESO", "item mask"},
+        {"NUMERO_DECIMAIS", 1},
+        {"POSICOES_ESTAB", 14},
+        {"POSICOES_PESO", 15},
+        {"QUANTIDADE_VERIFICACAO_PESO", 16},
+        {"SLEEP", 170},
+        {"TAMANHO_STRING", 28},
+        {"UTILIZA_ESTABILIZACAO_BALANCA", 2},
+        {"VARIACAO_VERIFICACAO_PESO", 2.5},
+        {"COMANDO_LEITURA_BALANCA", 5},
+        {"PROTOCOLO_CAPTURA_PESO", 3},
+        {"COMUNICACAO", "tcp"},
+        {"IP", "192.0.2.5"},
+        {"IP_PORTA", 65535},
+        {"DETECTAR_PORTA_SERIAL", 1},
+        {"TAMANHO_BUFFER", 1024},
+        {"FORMA_ENVIO_PESO", 2},
+        {"POSICAO_INICIO_SEQ_PESAGEM", 9},
+        {"TAMANHO_SEQ_PESAGEM", 3},
     };
 }
 
 // A scale item that overrides nothing.
 Row bareItem(int64_t id, int64_t terminalId, const engine::Value& model, const engine::Value& marker) {
-    return {{"ID_PARAMETRO_BALANCA_ITEM", id}, {"ID_PARAMETRO_BALANCA", terminalId}, {"ID_BALANCA", model},
+    return {{"ID_PARAMETRO_BALANCA_ITEM", id},
+            {"ID_PARAMETRO_BALANCA", terminalId},
+            {"ID_BALANCA", model},
             {"PADRAO", marker}};
 }
 
@@ -208,10 +287,17 @@ class LoaderTest : public PeripheralDatabase {
 protected:
     void SetUp() override {
         PeripheralDatabase::SetUp();
-        insert("BALANCA", {{"ID_BALANCA", 31}, {"NOME_MODELO_BALANCA", "prix 4 ç"}, {"ROTINA", "p3"},
-                           {"FORMA_ENVIO_PESO", 7}, {"POSICAO_INICIO_SEQ_PESAGEM", 8}, {"TAMANHO_SEQ_PESAGEM", 9}});
-        insert("BALANCA", {{"ID_BALANCA", 32}, {"NOME_MODELO_BALANCA", "sem rotina"}, {"FORMA_ENVIO_PESO", 4},
-                           {"POSICAO_INICIO_SEQ_PESAGEM", 5}, {"TAMANHO_SEQ_PESAGEM", 6}});
+        insert("BALANCA", {{"ID_BALANCA", 31},
+                           {"NOME_MODELO_BALANCA", "prix 4 ç"},
+                           {"ROTINA", "p3"},
+                           {"FORMA_ENVIO_PESO", 7},
+                           {"POSICAO_INICIO_SEQ_PESAGEM", 8},
+                           {"TAMANHO_SEQ_PESAGEM", 9}});
+        insert("BALANCA", {{"ID_BALANCA", 32},
+                           {"NOME_MODELO_BALANCA", "sem rotina"},
+                           {"FORMA_ENVIO_PESO", 4},
+                           {"POSICAO_INICIO_SEQ_PESAGEM", 5},
+                           {"TAMANHO_SEQ_PESAGEM", 6}});
 
         insert("PARAMETRO_BALANCA", fullTerminal(1, "SOLO", 1));
         Row other = fullTerminal(6, "SOLO", 2);
@@ -239,7 +325,8 @@ protected:
     static Row withoutDuplicates(const Row& row) {
         Row result;
         for (const auto& [column, value] : row) {
-            auto same = std::find_if(result.begin(), result.end(), [&](const auto& c) { return c.first == column; });
+            auto same =
+                std::find_if(result.begin(), result.end(), [&](const auto& c) { return c.first == column; });
             if (same == result.end()) {
                 result.emplace_back(column, value);
             } else {
@@ -261,7 +348,7 @@ TEST_F(LoaderTest, TakesTheRowsOfTheTerminalCompanyAndScaleItemAsked) {
     };
     const Case cases[] = {
         {"terminal without scale items", 1, "SOLO", 0, [] { return terminalOnly(1); }},
-        {"same terminal name in another company", 2, "SOLO",  0,
+        {"same terminal name in another company", 2, "SOLO", 0,
          [] {
              auto r = terminalOnly(6);
              r.TipoLeitor = "S";
@@ -363,8 +450,9 @@ TEST_F(LoaderTest, ParityWordsAfterTheLocaleUpperCasing) {
 
 TEST_F(LoaderTest, FlowControlWordsAfterTheLocaleUpperCasing) {
     const std::pair<const char*, TControleFluxo> cases[] = {
-        {"NENHUM", cfNenhum},   {"Hardware", cfHardware}, {"HARDWARE", cfHardware}, {"software", cfSoftware},
-        {"SoftWare", cfSoftware}, {"", cfNenhum},         {"xon/xoff", cfNenhum},   {"hardware ", cfNenhum},
+        {"NENHUM", cfNenhum},     {"Hardware", cfHardware}, {"HARDWARE", cfHardware},
+        {"software", cfSoftware}, {"SoftWare", cfSoftware}, {"", cfNenhum},
+        {"xon/xoff", cfNenhum},   {"hardware ", cfNenhum},
     };
     for (const auto& [word, expected] : cases) {
         SCOPED_TRACE(word);
@@ -412,7 +500,8 @@ TEST_F(LoaderTest, TextAndNumberConversions) {
 }
 
 TEST_F(LoaderTest, SixteenBitFieldsKeepTheLowBits) {
-    const std::pair<int64_t, int16_t> cases[] = {{65535, -1}, {32768, -32768}, {32767, 32767}, {65536 + 80, 80}};
+    const std::pair<int64_t, int16_t> cases[] = {
+        {65535, -1}, {32768, -32768}, {32767, 32767}, {65536 + 80, 80}};
     for (const auto& [stored, expected] : cases) {
         SCOPED_TRACE(stored);
         setColumn("PARAMETRO_BALANCA_ITEM", "IP_PORTA", stored);
@@ -464,7 +553,8 @@ TEST_F(LoaderTest, DatabaseFailuresReachTheCallerAndReleaseTheQuery) {
     EXPECT_THROW(CarregaParametrizacaoPeriferico(1, "SOLO"), engine::Error);
     EXPECT_EQ(database_->DataSetCount(), 0);
     connection_->execute(
-        "CREATE TABLE KORVA_PCP.BALANCA (ID_BALANCA NUMBER(6) NOT NULL, NOME_MODELO_BALANCA VARCHAR2(60) NOT NULL, "
+        "CREATE TABLE KORVA_PCP.BALANCA (ID_BALANCA NUMBER(6) NOT NULL, NOME_MODELO_BALANCA VARCHAR2(60) NOT "
+        "NULL, "
         "ROTINA VARCHAR2(10), FORMA_ENVIO_PESO NUMBER(2), POSICAO_INICIO_SEQ_PESAGEM NUMBER(4), "
         "TAMANHO_SEQ_PESAGEM NUMBER(4))");
     expectSameRecord(CarregaParametrizacaoPeriferico(1, "SOLO"), terminalOnly(1));

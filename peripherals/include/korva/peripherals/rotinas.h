@@ -128,11 +128,13 @@ struct TParametrizacaoPeriferico {
 // The configuration of `nomeTerminal` in company `codigoEmpresa`, with the per-scale values of
 // the terminal's default scale. Reads through the database "Data_Base". A terminal without
 // configuration gives the empty record (Parametrizado false); database failures are raised.
-TParametrizacaoPeriferico CarregaParametrizacaoPeriferico(int32_t codigoEmpresa, const std::string& nomeTerminal);
+TParametrizacaoPeriferico CarregaParametrizacaoPeriferico(int32_t codigoEmpresa,
+                                                          const std::string& nomeTerminal);
 
 // The same with the per-scale values of scale item `itemBalanca` (its ID_PARAMETRO_BALANCA_ITEM);
 // 0 means the default scale. An item the terminal does not have gives the empty record.
-TParametrizacaoPeriferico CarregaParametrizacaoPeriferico(int32_t codigoEmpresa, const std::string& nomeTerminal,
+TParametrizacaoPeriferico CarregaParametrizacaoPeriferico(int32_t codigoEmpresa,
+                                                          const std::string& nomeTerminal,
                                                           int32_t itemBalanca);
 
 // The statement the loader runs, with its parameters :NOME_ESTACAO, :CODIGO_EMPRESA and
