@@ -22,7 +22,9 @@ std::string_view trimBlanks(std::string_view text) {
     return text;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads exactly `width` (or, when width is 0, one or two) digits at pos.
 bool readNumberPart(std::string_view text, size_t& pos, size_t maxWidth, int& out) {

@@ -55,7 +55,9 @@ TDatabase::TDatabase() : connect_(defaultConnect()) {
     params_.OnChanging = [this] { refuseWhenConnected("change the parameters of"); };
 }
 
-TDatabase::TDatabase(const std::string& databaseName) : TDatabase() { SetDatabaseName(databaseName); }
+TDatabase::TDatabase(const std::string& databaseName) : TDatabase() {
+    SetDatabaseName(databaseName);
+}
 
 TDatabase::~TDatabase() {
     for (TQuery* query : std::vector<TQuery*>(dataSets_)) {
@@ -84,11 +86,17 @@ void TDatabase::SetDatabaseName(const std::string& name) {
     name_ = name;
 }
 
-void TDatabase::SetDefaultConnectFunction(ConnectFunction connect) { defaultConnect() = std::move(connect); }
+void TDatabase::SetDefaultConnectFunction(ConnectFunction connect) {
+    defaultConnect() = std::move(connect);
+}
 
-TDatabase::ConnectFunction TDatabase::DefaultConnectFunction() { return defaultConnect(); }
+TDatabase::ConnectFunction TDatabase::DefaultConnectFunction() {
+    return defaultConnect();
+}
 
-bool TDatabase::Connected() const { return connection_ && connection_->isOpen(); }
+bool TDatabase::Connected() const {
+    return connection_ && connection_->isOpen();
+}
 
 void TDatabase::SetConnected(bool connected) {
     if (connected) {
@@ -136,7 +144,9 @@ void TDatabase::releaseConnection() {
     ownsConnection_ = false;
 }
 
-uint32_t TDatabase::Handle() const { return Connected() ? connection_->handle() : 0; }
+uint32_t TDatabase::Handle() const {
+    return Connected() ? connection_->handle() : 0;
+}
 
 void TDatabase::SetHandle(uint32_t handle) {
     // Look the handle up first: a refused number leaves the database as it was.
@@ -166,7 +176,9 @@ void TDatabase::attach(TQuery* query) {
     }
 }
 
-void TDatabase::detach(TQuery* query) { std::erase(dataSets_, query); }
+void TDatabase::detach(TQuery* query) {
+    std::erase(dataSets_, query);
+}
 
 TDatabase* FindDatabase(std::string_view name) {
     auto& list = databaseList();

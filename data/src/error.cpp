@@ -4,6 +4,8 @@ namespace korva::data {
 
 ClientError::ClientError(std::string message) : engine::Error(0, std::move(message)) {}
 
-const char* ClientError::what() const noexcept { return detail().c_str(); }
+const char* ClientError::what() const noexcept {
+    return detail().c_str();
+}
 
 }  // namespace korva::data

@@ -54,16 +54,28 @@ void TField::store(engine::Value value) {
     query_->OnDataChange(*query_, this);
 }
 
-void TField::SetAsString(const std::string& value) { store(engine::Value(value)); }
+void TField::SetAsString(const std::string& value) {
+    store(engine::Value(value));
+}
 
-void TField::SetAsFloat(double value) { store(engine::Value(value)); }
+void TField::SetAsFloat(double value) {
+    store(engine::Value(value));
+}
 
-void TField::SetAsInteger(int64_t value) { store(engine::Value(value)); }
+void TField::SetAsInteger(int64_t value) {
+    store(engine::Value(value));
+}
 
-void TField::SetAsDateTime(double days) { store(engine::Value(engine::Date{days})); }
+void TField::SetAsDateTime(double days) {
+    store(engine::Value(engine::Date{days}));
+}
 
-void TField::SetAsVariant(const engine::Value& value) { store(value); }
+void TField::SetAsVariant(const engine::Value& value) {
+    store(value);
+}
 
-void TField::Clear() { store(engine::Value()); }
+void TField::Clear() {
+    store(engine::Value());
+}
 
 }  // namespace korva::data

@@ -37,12 +37,20 @@ void TParam::Clear() {
     bound_ = true;
 }
 
-engine::Value TParam::Value() const { return convertTo(value_, dataType_); }
+engine::Value TParam::Value() const {
+    return convertTo(value_, dataType_);
+}
 
-std::string TParam::AsString() const { return valueAsString(Value()); }
+std::string TParam::AsString() const {
+    return valueAsString(Value());
+}
 
-double TParam::AsFloat() const { return valueAsFloat(Value()); }
+double TParam::AsFloat() const {
+    return valueAsFloat(Value());
+}
 
-int32_t TParam::AsInteger() const { return valueAsInteger(Value()); }
+int32_t TParam::AsInteger() const {
+    return valueAsInteger(Value());
+}
 
 }  // namespace korva::data

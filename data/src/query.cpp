@@ -13,11 +13,17 @@ TQuery::TQuery() {
     sql_.OnChange = [this] { rebuildParams(); };
 }
 
-TQuery::TQuery(const std::string& databaseName) : TQuery() { databaseName_ = databaseName; }
+TQuery::TQuery(const std::string& databaseName) : TQuery() {
+    databaseName_ = databaseName;
+}
 
-TQuery::~TQuery() { closeQuietly(); }
+TQuery::~TQuery() {
+    closeQuietly();
+}
 
-std::string TQuery::describe() const { return Name.empty() ? std::string() : Name + ": "; }
+std::string TQuery::describe() const {
+    return Name.empty() ? std::string() : Name + ": ";
+}
 
 void TQuery::SetDatabaseName(const std::string& name) {
     if (Active()) {
@@ -291,13 +297,21 @@ void TQuery::Prior() {
     }
 }
 
-bool TQuery::Eof() const { return !Active() || eof_; }
+bool TQuery::Eof() const {
+    return !Active() || eof_;
+}
 
-bool TQuery::Bof() const { return !Active() || bof_; }
+bool TQuery::Bof() const {
+    return !Active() || bof_;
+}
 
-bool TQuery::IsEmpty() const { return !Active() || rows_.empty(); }
+bool TQuery::IsEmpty() const {
+    return !Active() || rows_.empty();
+}
 
-int64_t TQuery::RecNo() const { return Active() && current_ >= 0 ? current_ + 1 : 0; }
+int64_t TQuery::RecNo() const {
+    return Active() && current_ >= 0 ? current_ + 1 : 0;
+}
 
 void TQuery::SetRecNo(int64_t recNo) {
     checkBrowseMode();

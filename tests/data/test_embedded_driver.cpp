@@ -60,7 +60,8 @@ TEST_F(EmbeddedDriverTest, RefusesAWrongPasswordAndMissingParameters) {
         }
         database.Params().Add(c.user);
         const std::string password = c.password;
-        database.SetConnectFunction([password](const TDatabase& db) { return connectEmbedded(db, password); });
+        database.SetConnectFunction(
+            [password](const TDatabase& db) { return connectEmbedded(db, password); });
         testing::expectFailureMentioning([&] { database.Open(); }, c.mentions);
         EXPECT_FALSE(database.Connected()) << c.user;
     }
@@ -68,7 +69,8 @@ TEST_F(EmbeddedDriverTest, RefusesAWrongPasswordAndMissingParameters) {
 
 TEST_F(EmbeddedDriverTest, TheDefaultConnectFunctionTakesThePasswordParameter) {
     TDatabase database("Data_Base");
-    database.Params().SetText("SERVER NAME=" + file_ + "\r\nUSER NAME=OPERADOR\r\nPASSWORD=senha-de-teste\r\n");
+    database.Params().SetText("SERVER NAME=" + file_ +
+                              "\r\nUSER NAME=OPERADOR\r\nPASSWORD=senha-de-teste\r\n");
     database.Open();
     EXPECT_TRUE(database.Connected());
 }

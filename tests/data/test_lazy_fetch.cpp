@@ -42,17 +42,19 @@ protected:
     // A million rows are written straight through SQLite: far quicker than a million inserts.
     static void fillWithNumbers(engine::Connection& connection, const std::string& table) {
         sqlite3_stmt* find = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(connection.raw(),
-                                     "select name from sqlite_master where type = 'table' and upper(name) like ?",
-                                     -1, &find, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_prepare_v2(connection.raw(),
+                               "select name from sqlite_master where type = 'table' and upper(name) like ?",
+                               -1, &find, nullptr),
+            SQLITE_OK);
         const std::string pattern = "%" + table;
         sqlite3_bind_text(find, 1, pattern.c_str(), -1, SQLITE_TRANSIENT);
         ASSERT_EQ(sqlite3_step(find), SQLITE_ROW);
         const std::string sqliteName = reinterpret_cast<const char*>(sqlite3_column_text(find, 0));
         sqlite3_finalize(find);
         const std::string fill = "with recursive c(x) as (select 1 union all select x + 1 from c where x < " +
-                                 std::to_string(kRows) + ") insert into \"" + sqliteName + "\" select x from c";
+                                 std::to_string(kRows) + ") insert into \"" + sqliteName +
+                                 "\" select x from c";
         char* message = nullptr;
         ASSERT_EQ(sqlite3_exec(connection.raw(), fill.c_str(), nullptr, nullptr, &message), SQLITE_OK)
             << (message ? message : "");

@@ -118,8 +118,8 @@ TEST(QueryParametersTest, SettersFixTheTypeAndDeclaredTypesConvertVariants) {
              p.SetAsVariant(engine::Value(int64_t{7}));
          },
          TFieldType::ftString, engine::Value("7")},
-        {"declared type only is null",
-         [](TParam& p) { p.SetDataType(TFieldType::ftString); }, TFieldType::ftString, engine::Value()},
+        {"declared type only is null", [](TParam& p) { p.SetDataType(TFieldType::ftString); },
+         TFieldType::ftString, engine::Value()},
         {"clear keeps the type",
          [](TParam& p) {
              p.SetAsInteger(3);

@@ -71,8 +71,8 @@ TEST_F(QueryTest, WholeNumbersRoundHalvesToTheEvenNeighbour) {
         const char* literal;
         int32_t expected;
     } cases[] = {
-        {"0.5", 0},  {"1.5", 2},   {"2.5", 2},   {"3.5", 4},   {"-0.5", 0},       {"-1.5", -2},
-        {"-2.5", -2}, {"2.4999", 2}, {"2.5001", 3}, {"-2.5001", -3}, {"7", 7}, {"'4.5'", 4},
+        {"0.5", 0},   {"1.5", 2},    {"2.5", 2},    {"3.5", 4},      {"-0.5", 0}, {"-1.5", -2},
+        {"-2.5", -2}, {"2.4999", 2}, {"2.5001", 3}, {"-2.5001", -3}, {"7", 7},    {"'4.5'", 4},
     };
     TQuery query("Data_Base");
     for (const auto& c : cases) {
@@ -234,7 +234,8 @@ TEST_F(QueryTest, EditAndPostChangeOnlyTheLocalCopy) {
     query.FieldByName("PESO").SetAsString("7.25");
     EXPECT_EQ(query.FieldByName("OBS").AsString(), "marcada");  // the edit buffer reads back
     query.Post();
-    EXPECT_EQ(changed, (std::vector<const TField*>{&query.FieldByName("OBS"), &query.FieldByName("PESO"), nullptr}));
+    EXPECT_EQ(changed,
+              (std::vector<const TField*>{&query.FieldByName("OBS"), &query.FieldByName("PESO"), nullptr}));
     EXPECT_EQ(query.State(), TDataSetState::dsBrowse);
 
     // The posted row is what the cache gives back after moving away and returning.
@@ -271,7 +272,7 @@ TEST_F(QueryTest, CancelDiscardsAndMovingPostsTheEdit) {
     query.Edit();
     EXPECT_THROW(query.FieldByName("PESO").SetAsString("pesado"), ClientError);
     EXPECT_DOUBLE_EQ(query.FieldByName("PESO").AsFloat(), 12.5);  // a refused value changes nothing
-    query.Close();  // discards
+    query.Close();                                                // discards
     query.Open();
     EXPECT_EQ(query.FieldByName("OBS").AsString(), "primeira");
 }
@@ -290,7 +291,8 @@ TEST_F(QueryTest, EventsFollowOpeningScrollingAndClosing) {
     query.AfterClose.remove(closeHandler);
     openCaixas(query, "where ID = -1");  // empty: no scroll
     query.Close();
-    EXPECT_EQ(events, (std::vector<std::string>{"open 1", "scroll 1", "scroll 2", "scroll 1", "close", "open "}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"open 1", "scroll 1", "scroll 2", "scroll 1", "close", "open "}));
 }
 
 TEST_F(QueryTest, FieldObjectsSurviveReopeningWithTheirDisplayFormat) {

@@ -59,9 +59,14 @@ TEST(TStringsTest, ValuesAreFoundByNameInAnyCaseAndTheFirstLineCounts) {
         const char* value;
         int index;
     } cases[] = {
-        {"SERVER NAME", "plant.db", 0}, {"server name", "plant.db", 0}, {"Language", "3", 1},
-        {"EMPTY", "", 3},               {"NO EQUALS", "", -1},          {"A", "B=C", 5},
-        {"MISSING", "", -1},            {"SERVER", "", -1},
+        {"SERVER NAME", "plant.db", 0},
+        {"server name", "plant.db", 0},
+        {"Language", "3", 1},
+        {"EMPTY", "", 3},
+        {"NO EQUALS", "", -1},
+        {"A", "B=C", 5},
+        {"MISSING", "", -1},
+        {"SERVER", "", -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(params.Values(c.name), c.value) << c.name;

@@ -21,7 +21,7 @@ extern char** environ;
 
 namespace {
 
-struct Run {
+struct Outcome {
     int status = -1;
     std::string out;
     std::string err;
@@ -52,7 +52,7 @@ protected:
     }
 
     // Runs korva-sql with `args`, `input` on its standard input.
-    Run run(const std::vector<std::string>& args, const std::string& input = "") {
+    Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
         const auto in = folder_ / "stdin", out = folder_ / "stdout", err = folder_ / "stderr";
         std::ofstream(in, std::ios::binary) << input;
         posix_spawn_file_actions_t actions;
@@ -68,7 +68,7 @@ protected:
         }
         argv.push_back(nullptr);
         pid_t pid = 0;
-        Run result;
+        Outcome result;
         if (posix_spawn(&pid, KORVA_SQL_PROGRAM, &actions, nullptr, argv.data(), environ) == 0) {
             int status = 0;
             waitpid(pid, &status, 0);
@@ -80,7 +80,7 @@ protected:
         return result;
     }
 
-    Run runSql(const std::string& sql, std::vector<std::string> extra = {}) {
+    Outcome runSql(const std::string& sql, std::vector<std::string> extra = {}) {
         std::vector<std::string> args{database_, "-e", sql};
         args.insert(args.end(), extra.begin(), extra.end());
         return run(args);
@@ -91,7 +91,7 @@ protected:
 };
 
 TEST_F(KorvaSqlTest, TableFormatAlignsColumnsAndCountsRows) {
-    const Run r = runSql("select ID, NOME, PRECO from PRODUTO order by ID");
+    const Outcome r = runSql("select ID, NOME, PRECO from PRODUTO order by ID");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               " ID | NOME             | PRECO\n"
@@ -110,7 +110,7 @@ TEST_F(KorvaSqlTest, TableFormatOfAnEmptyResultAndOfOneRow) {
 }
 
 TEST_F(KorvaSqlTest, TsvFormatEscapesTabsAndLeavesNullsEmpty) {
-    Run r = runSql("select ID, NOME, PRECO, CRIADO from PRODUTO order by ID", {"--format", "tsv"});
+    Outcome r = runSql("select ID, NOME, PRECO, CRIADO from PRODUTO order by ID", {"--format", "tsv"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "ID\tNOME\tPRECO\tCRIADO\n"
@@ -122,7 +122,7 @@ TEST_F(KorvaSqlTest, TsvFormatEscapesTabsAndLeavesNullsEmpty) {
 }
 
 TEST_F(KorvaSqlTest, JsonFormatGivesOneArrayPerRowWithTheNamesFirst) {
-    Run r = runSql("select ID, NOME, PRECO, CRIADO from PRODUTO order by ID", {"--format", "json"});
+    Outcome r = runSql("select ID, NOME, PRECO, CRIADO from PRODUTO order by ID", {"--format", "json"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "[\"ID\",\"NOME\",\"PRECO\",\"CRIADO\"]\n"
@@ -147,7 +147,7 @@ TEST_F(KorvaSqlTest, ParamValuesAreNumbersWhenTheyReadAsNumbers) {
         {"select count(*) N from PRODUTO where NOME = :nome", "nome=Picanha", "[1]"},
     };
     for (const auto& c : cases) {
-        const Run r = runSql(c.sql, {"--param", c.param, "--format", "json"});
+        const Outcome r = runSql(c.sql, {"--param", c.param, "--format", "json"});
         EXPECT_EQ(r.status, 0) << c.sql << ": " << r.err;
         const std::string lastLine = r.out.substr(r.out.find('\n') + 1);
         EXPECT_EQ(lastLine, std::string(c.json) + "\n") << c.sql;
@@ -165,23 +165,24 @@ TEST_F(KorvaSqlTest, ReadsAScriptWithBlocksEndedBySlash) {
         "select ID, TEXTO\n"
         "  from NOTA\n"
         " order by ID;\n";
-    const Run r = run({database_, "--format", "tsv"}, script);
+    const Outcome r = run({database_, "--format", "tsv"}, script);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "ID\tTEXTO\n2\tbloco\n");
 
-    const Run table = run({database_}, "update PRODUTO set PRECO = 1 where ID <= 2;\nselect count(*) N from NOTA;\n");
+    const Outcome table =
+        run({database_}, "update PRODUTO set PRECO = 1 where ID <= 2;\nselect count(*) N from NOTA;\n");
     EXPECT_EQ(table.out, "(2 rows changed)\n\n N\n---\n 1\n(1 row)\n");
 }
 
 TEST_F(KorvaSqlTest, RunsSeveralStatementsInOrder) {
-    const Run r = run({database_, "-e", "insert into NOTA values (5, 'cinco')", "-e",
-                       "select TEXTO from NOTA where ID = 5", "--format", "json"});
+    const Outcome r = run({database_, "-e", "insert into NOTA values (5, 'cinco')", "-e",
+                           "select TEXTO from NOTA where ID = 5", "--format", "json"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "[\"TEXTO\"]\n[\"cinco\"]\n");
 }
 
 TEST_F(KorvaSqlTest, TranslatePrintsTheSqliteTextWithoutRunningIt) {
-    Run r = runSql("select NVL(NOME, 'x') N from PRODUTO", {"--translate"});
+    Outcome r = runSql("select NVL(NOME, 'x') N from PRODUTO", {"--translate"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("coalesce"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Picanha"), std::string::npos) << "the query must not run";
@@ -193,7 +194,7 @@ TEST_F(KorvaSqlTest, TranslatePrintsTheSqliteTextWithoutRunningIt) {
 }
 
 TEST_F(KorvaSqlTest, AServerFailureGoesToStandardErrorWithANonZeroStatus) {
-    Run r = runSql("select * from NAO_EXISTE");
+    Outcome r = runSql("select * from NAO_EXISTE");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("ORA-00942"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
@@ -210,7 +211,7 @@ TEST_F(KorvaSqlTest, AFailingScriptStopsAtTheStatementAndNamesItsLine) {
         "select *\n"
         "  from NAO_EXISTE;\n"
         "insert into NOTA values (8, 'depois');\n";
-    const Run r = run({database_}, script);
+    const Outcome r = run({database_}, script);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("ORA-00942"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
@@ -228,11 +229,11 @@ TEST_F(KorvaSqlTest, ABadCommandLineIsRefusedWithUsage) {
         {database_, "-e"},
     };
     for (const auto& args : cases) {
-        const Run r = run(args);
+        const Outcome r = run(args);
         EXPECT_EQ(r.status, 2) << (args.empty() ? "(none)" : args.back());
         EXPECT_NE(r.err.find("Usage: korva-sql"), std::string::npos);
     }
-    const Run help = run({"--help"});
+    const Outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: korva-sql DB"), std::string::npos);
 }
@@ -240,7 +241,7 @@ TEST_F(KorvaSqlTest, ABadCommandLineIsRefusedWithUsage) {
 TEST_F(KorvaSqlTest, AMissingFileIsCreatedEmpty) {
     const std::string fresh = (folder_ / "nova.db").string();
     ASSERT_FALSE(std::filesystem::exists(fresh));
-    Run r = run({fresh, "-e", "create table T (A NUMBER)", "-e", "insert into T values (9)"});
+    Outcome r = run({fresh, "-e", "create table T (A NUMBER)", "-e", "insert into T values (9)"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(fresh));
     r = run({fresh, "-e", "select A from T", "--format", "json"});
@@ -249,7 +250,7 @@ TEST_F(KorvaSqlTest, AMissingFileIsCreatedEmpty) {
 
 TEST_F(KorvaSqlTest, UserLoginNeedsThePasswordFromTheEnvironment) {
     unsetenv("KORVA_DB_PASSWORD");
-    const Run r = runSql("select 1 X from DUAL", {"--user", "OPERADOR"});
+    const Outcome r = runSql("select 1 X from DUAL", {"--user", "OPERADOR"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("KORVA_DB_PASSWORD"), std::string::npos) << r.err;
 }
@@ -264,7 +265,7 @@ TEST_F(KorvaSqlTest, UserLoginChecksThePassword) {
     korva::korvadb::create(plant, credentials)->close();
 
     setenv("KORVA_DB_PASSWORD", "senha-de-teste", 1);
-    Run r = run({plant, "--user", "operador", "-e", "select 1 X from DUAL", "--format", "tsv"});
+    Outcome r = run({plant, "--user", "operador", "-e", "select 1 X from DUAL", "--format", "tsv"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "X\n1\n");
 

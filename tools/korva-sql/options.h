@@ -13,7 +13,7 @@ enum class Format { Table, Tsv, Json };
 
 struct Options {
     std::string database;
-    std::vector<std::string> statements;                      // -e, in order
+    std::vector<std::string> statements;                        // -e, in order
     std::vector<std::pair<std::string, engine::Value>> params;  // --param
     Format format = Format::Table;
     bool translate = false;

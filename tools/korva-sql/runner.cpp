@@ -59,7 +59,8 @@ engine::Params bindParams(const Options& options) {
 void runOne(engine::Connection& connection, const Statement& statement, const engine::Params& params,
             const Options& options, Printer& printer, std::ostream& out) {
     if (options.translate) {
-        out << connection.translate(statement.text) << "\n";
+        const std::string translated = connection.translate(statement.text);
+        out << translated << (translated.ends_with('\n') ? "" : "\n");
     } else if (returnsRows(statement.text)) {
         auto cursor = connection.query(statement.text, params);
         printer.printResult(*cursor);
@@ -103,7 +104,8 @@ std::shared_ptr<engine::Connection> openDatabase(const Options& options) {
     if (options.user) {
         const char* password = std::getenv("KORVA_DB_PASSWORD");
         if (!password) {
-            throw std::runtime_error("--user needs the password in the environment variable KORVA_DB_PASSWORD");
+            throw std::runtime_error(
+                "--user needs the password in the environment variable KORVA_DB_PASSWORD");
         }
         if (!exists) {
             throw std::runtime_error("no database file '" + options.database + "' to log in to");
@@ -123,8 +125,8 @@ std::shared_ptr<engine::Connection> openDatabase(const Options& options) {
 #endif
 }
 
-int runStatements(engine::Connection& connection, const Options& options, const std::vector<Statement>& statements,
-                  std::ostream& out, std::ostream& err) {
+int runStatements(engine::Connection& connection, const Options& options,
+                  const std::vector<Statement>& statements, std::ostream& out, std::ostream& err) {
     const engine::Params params = bindParams(options);
     auto printer = makePrinter(options.format, out);
     for (const auto& statement : statements) {

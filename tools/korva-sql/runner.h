@@ -28,7 +28,7 @@ bool isDml(std::string_view sql);
 std::shared_ptr<engine::Connection> openDatabase(const Options& options);
 
 // Runs or translates the statements; returns the exit status. Failures go to `err`.
-int runStatements(engine::Connection& connection, const Options& options, const std::vector<Statement>& statements,
-                  std::ostream& out, std::ostream& err);
+int runStatements(engine::Connection& connection, const Options& options,
+                  const std::vector<Statement>& statements, std::ostream& out, std::ostream& err);
 
 }  // namespace korva::sql

@@ -91,7 +91,7 @@ private:
 };
 
 // The process-wide list of named databases.
-TDatabase* FindDatabase(std::string_view name);  // null when none has the name
+TDatabase* FindDatabase(std::string_view name);    // null when none has the name
 TDatabase& DatabaseByName(std::string_view name);  // refused when none has the name
 std::vector<TDatabase*> Databases();
 

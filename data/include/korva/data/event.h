@@ -17,7 +17,9 @@ public:
         handlers_.emplace_back(++lastId_, std::move(handler));
         return lastId_;
     }
-    void remove(int id) { std::erase_if(handlers_, [id](const auto& entry) { return entry.first == id; }); }
+    void remove(int id) {
+        std::erase_if(handlers_, [id](const auto& entry) { return entry.first == id; });
+    }
     void clear() { handlers_.clear(); }
     bool empty() const { return handlers_.empty(); }
 

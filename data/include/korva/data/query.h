@@ -17,7 +17,17 @@ namespace korva::data {
 class TDatabase;
 class TQuery;
 
-enum class TFieldType { ftUnknown, ftString, ftSmallint, ftInteger, ftLargeint, ftFloat, ftDate, ftDateTime, ftBoolean };
+enum class TFieldType {
+    ftUnknown,
+    ftString,
+    ftSmallint,
+    ftInteger,
+    ftLargeint,
+    ftFloat,
+    ftDate,
+    ftDateTime,
+    ftBoolean
+};
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit };
 
@@ -76,9 +86,9 @@ public:
     bool IsNull() const;
     std::string AsString() const;  // numbers up to 15 digits, dates "dd/mm/yyyy[ hh:nn:ss]"
     double AsFloat() const;
-    int32_t AsInteger() const;     // rounded to the nearest whole number, halves to the even one
+    int32_t AsInteger() const;  // rounded to the nearest whole number, halves to the even one
     int64_t AsLargeInt() const;
-    double AsDateTime() const;     // days since 1899-12-30, the fraction the time of day
+    double AsDateTime() const;  // days since 1899-12-30, the fraction the time of day
     engine::Value AsVariant() const;
 
     // Setting needs the query in edit state (TQuery::Edit); the value goes into the query's
@@ -118,7 +128,7 @@ public:
     std::string Name;  // the component name, used in messages
 
     const std::string& DatabaseName() const { return databaseName_; }
-    void SetDatabaseName(const std::string& name);  // refused while open
+    void SetDatabaseName(const std::string& name);     // refused while open
     TDatabase* Database() const { return database_; }  // while open
 
     // Any change of the text closes the query and rebuilds the parameter list from the new

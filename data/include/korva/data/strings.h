@@ -36,7 +36,7 @@ public:
     // NAME=VALUE lines. Names are compared without regard to case; the first line counts.
     int IndexOfName(std::string_view name) const;
     std::string Values(std::string_view name) const;  // "" when absent
-    std::string Names(int index) const;                // "" when the line has no "="
+    std::string Names(int index) const;               // "" when the line has no "="
     std::string ValueFromIndex(int index) const;
 
     // For the owner: OnChanging runs before every change and may throw to refuse it;
