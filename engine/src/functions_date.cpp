@@ -1,4 +1,6 @@
 // Date functions: implicit date-to-text, TO_CHAR of dates, TO_DATE, TRUNC of dates, SYSDATE.
+#include <cmath>
+
 #include "dates.h"
 #include "functions_common.h"
 
@@ -79,6 +81,39 @@ void kTruncDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     resultDate(ctx, truncDate(*days, argc > 1 ? *argText(argv[1]) : std::string()));
 }
 
+// Date arithmetic to the second: REAL days lose the last bits of a second near day 45000, so
+// that "d + 1/24/60/60 = next second" would not hold with plain + and -.
+void kDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const auto days = argDate(ctx, argv[0]);
+    const auto n = argNumber(argv[1]);
+    if (!days || !n) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    resultDate(ctx, *days + toDouble(*n));
+}
+
+void kDateSub(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const auto days = argDate(ctx, argv[0]);
+    const auto n = argNumber(argv[1]);
+    if (!days || !n) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    resultDate(ctx, *days - toDouble(*n));
+}
+
+void kDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const auto a = argDate(ctx, argv[0]);
+    const auto b = argDate(ctx, argv[1]);
+    if (!a || !b) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto seconds = std::llround(*a * 86400.0) - std::llround(*b * 86400.0);
+    resultNumber(ctx, normalized(static_cast<double>(seconds) / 86400.0));
+}
+
 void kSysdate(sqlite3_context* ctx, int, sqlite3_value**) {
     resultDate(ctx, localNowDays(sessionOf(ctx).clockOffsetSeconds));
 }
@@ -88,6 +123,8 @@ constexpr FunctionSpec kSpecs[] = {
     {"k_to_char_date", 2, &guarded<kToCharDate>, true}, {"k_to_date", 1, &guarded<kToDate>, true},
     {"k_to_date", 2, &guarded<kToDate>, true},          {"k_trunc_date", 1, &guarded<kTruncDate>, true},
     {"k_trunc_date", 2, &guarded<kTruncDate>, true},    {"k_sysdate", 0, &guarded<kSysdate>, false},
+    {"k_date_add", 2, &guarded<kDateAdd>, true},        {"k_date_sub", 2, &guarded<kDateSub>, true},
+    {"k_date_diff", 2, &guarded<kDateDiff>, true},
 };
 
 }  // namespace

@@ -171,6 +171,33 @@ TEST_F(SqliteFunctionsTest, TruncOfDates) {
     });
 }
 
+TEST_F(SqliteFunctionsTest, DateArithmeticIsExactToTheSecond) {
+    const std::string second = "k_div(k_div(k_div(1, 24), 60), 60)";
+    const struct {
+        std::string sql;
+        Value expected;
+    } cases[] = {
+        {"SELECT k_date_add(" + kFriday + ", " + second + ")", Value(daysFromCivil(2024, 1, 5, 14, 7, 10))},
+        {"SELECT k_date_add(" + kFriday + ", " + second +
+             ") = k_to_date('05/01/2024 14:07:10', "
+             "'DD/MM/YYYY HH24:MI:SS')",
+         Value(1)},
+        {"SELECT k_date_sub(" + kFriday + ", 1.5)", Value(daysFromCivil(2024, 1, 4, 2, 7, 9))},
+        {"SELECT k_date_diff(" + kFriday + ", k_date_sub(" + kFriday + ", " + second + ")) * 86400",
+         Value(1)},
+        {"SELECT k_date_diff(" + kFriday + ", " + kMay + ")",
+         Value(-11477601.0 / 86400.0)},  // 133 days less 3:46:39
+        {"SELECT k_date_diff(" + kMay + ", k_to_date('2024-05-10', 'YYYY-MM-DD')) * 86400",
+         Value(7 * 86400 + 37230)},
+        {"SELECT k_date_add(NULL, 1)", Value()},
+        {"SELECT k_date_diff(" + kMay + ", NULL)", Value()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_TRUE(sameValue(c.expected, rawScalar(*db, c.sql)));
+    }
+}
+
 TEST_F(SqliteFunctionsTest, TruncAndRoundOfNumbers) {
     expectCases({
         {"SELECT k_trunc_num(15.79)", Value(15)},
