@@ -176,6 +176,44 @@ TEST_F(EngineTest, SchemaChangesReachTheCachedTranslations) {
     EXPECT_EQ(db->query("SELECT * FROM T")->columns().size(), 3u);
 }
 
+TEST_F(EngineTest, TheCatalogSeesViewsAndSurvivesABrokenOne) {
+    db->execute("CREATE TABLE T (ID NUMBER, QUANDO DATE)");
+    db->execute("CREATE TABLE GONE (ID NUMBER)");
+    rawExec(*db, "CREATE VIEW V_T AS SELECT ID, QUANDO FROM T");
+    rawExec(*db, "CREATE VIEW V_GONE AS SELECT ID FROM GONE");
+    rawExec(*db, "DROP TABLE GONE");
+    db->execute("INSERT INTO T (ID, QUANDO) VALUES (1, TO_DATE('2024-03-01', 'YYYY-MM-DD'))");
+    auto cursor = db->query("SELECT * FROM V_T");
+    ASSERT_EQ(cursor->columns().size(), 2u);
+    EXPECT_EQ(cursor->columns()[1].type, SqlType::Date);
+    ASSERT_TRUE(cursor->next());
+    EXPECT_EQ(cursor->value(1), Value(Date{daysFromCivil(2024, 3, 1)}));
+    EXPECT_NE(errorCodeOf([&] { db->query("SELECT * FROM V_GONE")->next(); }), 0);
+}
+
+TEST_F(EngineTest, TranslateGivesTheSqliteTextWithoutRunningIt) {
+    db->execute("CREATE TABLE T (ID NUMBER, NOME VARCHAR2(10))");
+    const std::string text = db->translate("INSERT INTO T (ID, NOME) VALUES (:id, 'a' || :id)");
+    EXPECT_NE(text.find("?1"), std::string::npos) << text;
+    EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM T").toDouble(), 0);
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db->raw(), text.c_str(), -1, &stmt, nullptr), SQLITE_OK) << text;
+    sqlite3_finalize(stmt);
+}
+
+TEST_F(EngineTest, ACursorOutlivingItsConnectionFailsCleanly) {
+    db->execute("CREATE TABLE T (ID NUMBER)");
+    db->execute("INSERT INTO T (ID) VALUES (1)");
+    db->execute("INSERT INTO T (ID) VALUES (2)");
+    auto cursor = db->query("SELECT ID FROM T");
+    ASSERT_TRUE(cursor->next());
+    db->close();
+    EXPECT_EQ(errorCodeOf([&] { cursor->next(); }), kNotConnected);
+    cursor.reset();
+    db = Connection::open(folder.file("test.db"));  // the file was left whole
+    EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM T").toDouble(), 2);
+}
+
 TEST_F(EngineTest, SqliteFailuresBecomeServerErrors) {
     rawExec(
         *db,
@@ -256,6 +294,17 @@ TEST_F(AccessPolicyTest, RefusalsFailTheStatementWithThePolicysError) {
     EXPECT_NE(
         std::find(asked.begin(), asked.end(), std::make_pair(std::string("OPEN_TABLE"), Access::Insert)),
         asked.end());
+}
+
+TEST_F(AccessPolicyTest, AViewIsCheckedInsteadOfTheTablesBehindIt) {
+    rawExec(*db, "CREATE VIEW SECRET_COUNT AS SELECT COUNT(*) AS N FROM SECRET");
+    asked.clear();
+    EXPECT_EQ(scalar(*db, "SELECT N FROM SECRET_COUNT").toDouble(), 1);
+    EXPECT_NE(
+        std::find(asked.begin(), asked.end(), std::make_pair(std::string("SECRET_COUNT"), Access::Read)),
+        asked.end());
+    EXPECT_EQ(std::find(asked.begin(), asked.end(), std::make_pair(std::string("SECRET"), Access::Read)),
+              asked.end());
 }
 
 TEST_F(AccessPolicyTest, SetRoleNeedsTheVerifierAndReauthorisesStatements) {
