@@ -1,0 +1,162 @@
+// korva-demo-db as a program: its command line, its refusals and what it leaves behind.
+#ifdef KORVA_DEMO_DB_PROGRAM
+#include <sys/wait.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "fixture.h"
+
+namespace korvadb_test {
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& text) {
+    std::string result = "'";
+    for (char c : text) {
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return result + "'";
+}
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class DemoToolTest : public ::testing::Test {
+protected:
+    // Runs the program with only the given KORVA_* variables set.
+    ToolRun run(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment) {
+        std::string command = "env -u KORVA_DB_USER -u KORVA_DB_PASSWORD -u KORVA_ROLE_PASSWORD";
+        for (const auto& [name, value] : environment) {
+            command += " " + name + "=" + quoted(value);
+        }
+        command += " " + quoted(KORVA_DEMO_DB_PROGRAM);
+        for (const std::string& arg : args) {
+            command += " " + quoted(arg);
+        }
+        const fs::path out = folder_.path() / "out.txt";
+        const fs::path err = folder_.path() / "err.txt";
+        command += " > " + quoted(out.string()) + " 2> " + quoted(err.string());
+        ToolRun result;
+        const int raw = std::system(command.c_str());
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = slurp(out);
+        result.err = slurp(err);
+        return result;
+    }
+
+    std::map<std::string, std::string> credentials() const {
+        return {{"KORVA_DB_USER", kUser}, {"KORVA_DB_PASSWORD", kPassword}, {"KORVA_ROLE_PASSWORD", kRolePassword}};
+    }
+
+    TempFolder folder_;
+};
+
+TEST_F(DemoToolTest, MakesADemoDatabaseForTheGivenUser) {
+    const std::string file = folder_.file("demo.db");
+    const ToolRun r = run({file}, credentials());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("DEMO_BARCODES.md"), std::string::npos) << r.out;
+    auto connection = loginWithRole(file);
+    EXPECT_GT(scalar(*connection, "SELECT COUNT(*) FROM KORVA_PCP.LOTE_ENTRADA").toDouble(), 0.0);
+    for (const std::string& text : {r.out, r.err}) {
+        EXPECT_EQ(text.find(kPassword), std::string::npos) << "a password was shown";
+        EXPECT_EQ(text.find(kRolePassword), std::string::npos) << "a password was shown";
+    }
+    for (const auto& entry : fs::directory_iterator(folder_.path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << "a scratch file was left";
+    }
+}
+
+TEST_F(DemoToolTest, ArgumentsTakeThePlaceOfTheEnvironment) {
+    const std::string file = folder_.file("argumentos.db");
+    const ToolRun r = run({file, "--user", "conferente", "--password", "outra", "--role-password", "PAPELX", "--company",
+                       "2", "--clock-offset", "-3600"},
+                      {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto connection = korva::korvadb::login(file, "CONFERENTE", "outra");
+    EXPECT_EQ(scalar(*connection, "select KORVA.PKG_KORVA.Get_Empresa EMPRESA from dual").toDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(connection->session().clockOffsetSeconds, -3600.0);
+    EXPECT_EQ(errorCodeOf(*connection, "SET ROLE KORVA_USER IDENTIFIED BY PAPELX"), 0);
+}
+
+struct RefusalCase {
+    const char* label;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> environment;
+    int status;
+    const char* says;
+};
+
+TEST_F(DemoToolTest, RefusesABadCommandLineWithAClearMessage) {
+    const std::string file = folder_.file("recusado.db");
+    const std::map<std::string, std::string> noPassword = {{"KORVA_DB_USER", kUser},
+                                                           {"KORVA_ROLE_PASSWORD", kRolePassword}};
+    const std::map<std::string, std::string> noRole = {{"KORVA_DB_USER", kUser}, {"KORVA_DB_PASSWORD", kPassword}};
+    const RefusalCase cases[] = {
+        {"no file", {}, credentials(), 2, "no database file"},
+        {"no login password", {file}, noPassword, 2, "KORVA_DB_PASSWORD"},
+        {"no role password", {file}, noRole, 2, "KORVA_ROLE_PASSWORD"},
+        {"no user", {file}, {{"KORVA_DB_PASSWORD", kPassword}, {"KORVA_ROLE_PASSWORD", kRolePassword}}, 2,
+         "KORVA_DB_USER"},
+        {"box count not a number", {file, "--boxes", "muitas"}, credentials(), 2, "--boxes"},
+        {"no boxes", {file, "--boxes", "0"}, credentials(), 2, "--boxes"},
+        {"option without its value", {file, "--boxes"}, credentials(), 2, "--boxes needs a value"},
+        {"unknown option", {file, "--rapido"}, credentials(), 2, "unknown option --rapido"},
+        {"clock offset not a number", {file, "--clock-offset", "uma hora"}, credentials(), 2, "--clock-offset"},
+        {"two files", {file, folder_.file("outro.db")}, credentials(), 2, "only one database file"},
+        {"a user name that is no identifier", {file, "--user", "1OPERADOR"}, credentials(), 1, "invalid user name"},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ToolRun r = run(c.args, c.environment);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(file)) << "nothing is made from a refused command line";
+    }
+    for (const auto& entry : fs::directory_iterator(folder_.path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << "a scratch file was left";
+    }
+}
+
+TEST_F(DemoToolTest, AnExistingFileIsReplacedOnlyWithForce) {
+    const std::string file = folder_.file("existente.db");
+    {
+        std::ofstream keep(file);
+        keep << "dados que não podem se perder";
+    }
+    ToolRun r = run({file}, credentials());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(file), "dados que não podem se perder");
+
+    r = run({file, "--force", "--boxes", "500"}, credentials());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("500 boxes"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" MB"), std::string::npos) << "the file size is reported: " << r.out;
+    auto connection = loginWithRole(file);
+    EXPECT_EQ(scalar(*connection, "SELECT COUNT(*) FROM KORVA_PCP.LOTE_ENTRADA").toDouble(), 500.0);
+}
+
+TEST_F(DemoToolTest, HelpDescribesTheCommandLine) {
+    const ToolRun r = run({"--help"}, {});
+    EXPECT_EQ(r.status, 0);
+    for (const char* option : {"--boxes", "--user", "--password", "--role-password", "--clock-offset", "--force",
+                               "KORVA_DB_PASSWORD", "KORVA_ROLE_PASSWORD"}) {
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace
+}  // namespace korvadb_test
+#endif
