@@ -1,8 +1,6 @@
 #pragma once
 // A pseudo-terminal pair made by socat: the port under test opens one end, the test plays the
 // reader on the other.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -67,14 +65,18 @@ public:
             return false;
         }
         readerFd_ = ::open(QFile::encodeName(readerEnd_).constData(), O_RDWR | O_NOCTTY);
-        return readerFd_ >= 0;
+        // Opened before the port takes the device exclusively; only its line settings are read.
+        observerFd_ = ::open(QFile::encodeName(portEnd_).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        return readerFd_ >= 0 && observerFd_ >= 0;
     }
 
     // Ends socat: both pseudo-terminals go away.
     void stop() {
-        if (readerFd_ >= 0) {
-            ::close(readerFd_);
-            readerFd_ = -1;
+        for (int* fd : {&readerFd_, &observerFd_}) {
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
         }
         if (socat_.state() != QProcess::NotRunning) {
             socat_.kill();
@@ -96,15 +98,7 @@ public:
     }
 
     // The line settings of the port's end as the system holds them.
-    bool portTermios(termios& settings) const {
-        const int fd = ::open(QFile::encodeName(portEnd_).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) {
-            return false;
-        }
-        const bool ok = ::tcgetattr(fd, &settings) == 0;
-        ::close(fd);
-        return ok;
-    }
+    bool portTermios(termios& settings) const { return ::tcgetattr(observerFd_, &settings) == 0; }
 
 private:
     QTemporaryDir folder_;
@@ -112,6 +106,7 @@ private:
     QString readerEnd_;
     QProcess socat_;
     int readerFd_ = -1;
+    int observerFd_ = -1;
 };
 
 }  // namespace korva::serial::testing
