@@ -4,7 +4,7 @@
 
 #include "korva/data/database.h"
 #include "korva/data/query.h"
-#include "korva/engine/connection.h"
+#include "korva/engine/error.h"
 #include "korva/library/data_module.h"
 
 namespace korva::library {
@@ -18,6 +18,15 @@ std::string withoutMarker(std::string name) {
         name.erase(at, kHandoverMarker.size());
     }
     return name;
+}
+
+// The database layer refuses a number that names no open connection. 0 names none either, though
+// for the database it would only mean "drop the connection".
+void adoptHostHandle(data::TDatabase& database, uint32_t connectionHandle) {
+    if (connectionHandle == 0) {
+        throw engine::Error(engine::kInvalidHandle, "invalid connection handle: handle 0 names no open connection");
+    }
+    database.SetHandle(connectionHandle);
 }
 
 }  // namespace
@@ -58,13 +67,9 @@ int languageOf(const data::TStrings& params) {
 
 void handOverSession(TDataModule_Library& module, uint32_t connectionHandle) {
     data::TDatabase& database = module.Database1();
-    // A number that names no open connection is refused here, before the database lets go of
-    // anything (0 included: it would only drop the connection).
-    engine::ConnectionRegistry::adopt(connectionHandle);
-
     database.CloseDataSets();
     database.Close();
-    database.SetHandle(connectionHandle);
+    adoptHostHandle(database, connectionHandle);
     const std::string parameters = LerParametrosSessao();
     database.SetHandle(0);
     database.Params().SetText(parameters);

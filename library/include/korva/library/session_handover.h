@@ -17,9 +17,9 @@ class TDataModule_Library;
 // followed by CR LF ("" for no rows), and deletes them. Commits nothing.
 std::string LerParametrosSessao();
 
-// Step 3 of DBSync. A handle that names no open connection is refused before anything changes
-// hands; a failure of the select or the delete leaves Database1 on the host's handle with its
-// old parameters and the language unchanged.
+// Step 3 of DBSync. A handle that names no open connection (0 included) is refused once Database1
+// has been closed, which ends the handover there; a failure of the select or the delete leaves
+// Database1 on the host's handle with its old parameters and the language unchanged.
 void handOverSession(TDataModule_Library& module, uint32_t connectionHandle);
 
 // LANGUAGE from a parameter list as a whole number; 1 when absent or not a whole number.

@@ -1,0 +1,87 @@
+#include "host_options.h"
+
+namespace korva::host {
+
+namespace {
+
+int wholeNumber(const QString& option, const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok) {
+        throw UsageError(QStringLiteral("%1 takes a whole number, not \"%2\"").arg(option, text).toStdString());
+    }
+    return value;
+}
+
+}  // namespace
+
+Options parseOptions(const QStringList& arguments) {
+    Options options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString name = arguments[i];
+        std::optional<QString> inlineValue;
+        if (name.startsWith(QLatin1String("--")) && name.contains(QLatin1Char('='))) {
+            inlineValue = name.section(QLatin1Char('='), 1);
+            name = name.section(QLatin1Char('='), 0, 0);
+        }
+        auto value = [&]() -> QString {
+            if (inlineValue) {
+                return *inlineValue;
+            }
+            if (i + 1 >= arguments.size()) {
+                throw UsageError(QStringLiteral("%1 needs a value").arg(name).toStdString());
+            }
+            return arguments[++i];
+        };
+        auto noValue = [&] {
+            if (inlineValue) {
+                throw UsageError(QStringLiteral("%1 takes no value").arg(name).toStdString());
+            }
+        };
+        if (name == QLatin1String("--database")) {
+            options.database = value();
+            if (options.database.isEmpty()) {
+                throw UsageError("--database needs a file name");
+            }
+        } else if (name == QLatin1String("--company")) {
+            const int company = wholeNumber(name, value());
+            if (company <= 0) {
+                throw UsageError("--company takes a company code above 0");
+            }
+            options.company = company;
+        } else if (name == QLatin1String("--language")) {
+            options.language = wholeNumber(name, value());
+        } else if (name == QLatin1String("--modeless")) {
+            noValue();
+            options.modeless = true;
+        } else if (name == QLatin1String("--smoke")) {
+            noValue();
+            options.smoke = true;
+        } else if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+            options.help = true;
+        } else {
+            throw UsageError(QStringLiteral("unknown argument \"%1\"").arg(arguments[i]).toStdString());
+        }
+    }
+    return options;
+}
+
+QString usageText() {
+    return QStringLiteral(
+        "Usage: korva-host [--database FILE] [--company N] [--language N] [--modeless] [--smoke]\n"
+        "\n"
+        "Opens the plant database like the KORVA client, hands its session to the label query\n"
+        "plug-in and offers the label query screen.\n"
+        "\n"
+        "  --database FILE  the embedded plant database (default: the KORVA_DATABASE setting, else\n"
+        "                   korva/korva.db in the user's data folder)\n"
+        "  --company N      the session's company (default: the user's own)\n"
+        "  --language N     the plug-in's language: 1 Portuguese, 2 Spanish, 3 English\n"
+        "  --modeless       open one label query screen, modeless, at start\n"
+        "  --smoke          load the plug-in, hand the session over, tear down and exit\n"
+        "\n"
+        "The login user comes from KORVA_USER_NAME (or database/user_name in the settings file),\n"
+        "the passwords from KORVA_DB_PASSWORD and KORVA_ROLE_PASSWORD or the system keyring.\n");
+}
+
+}  // namespace korva::host

@@ -1,0 +1,29 @@
+#pragma once
+// The command line of korva-host.
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+
+namespace korva::host {
+
+struct Options {
+    QString database;             // --database FILE; empty: the settings, then the default file
+    std::optional<int> company;   // --company N
+    std::optional<int> language;  // --language N
+    bool modeless = false;        // --modeless: open one label query screen at start
+    bool smoke = false;           // --smoke: load, hand over, tear down, exit
+    bool help = false;
+};
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Arguments without the program name. Raises UsageError with the reason.
+Options parseOptions(const QStringList& arguments);
+
+QString usageText();
+
+}  // namespace korva::host

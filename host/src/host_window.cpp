@@ -1,0 +1,52 @@
+#include "host_window.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "host_session.h"
+#include "plugin.h"
+
+namespace korva::host {
+
+HostWindow::HostWindow(HostSession& session, Plugin& plugin, std::optional<int> language) : plugin_(plugin) {
+    setObjectName(QStringLiteral("HostWindow"));
+    setWindowTitle(QStringLiteral("KORVA"));
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    auto* details = new QFormLayout;
+    details->addRow(tr("Database:"), new QLabel(session.databaseFile()));
+    details->addRow(tr("User:"), new QLabel(session.userName()));
+    details->addRow(tr("Company:"), new QLabel(QString::number(session.company())));
+    details->addRow(tr("Language:"), new QLabel(language ? QString::number(*language) : QStringLiteral("1")));
+    details->addRow(tr("Plug-in:"), new QLabel(plugin.fileName()));
+    layout->addLayout(details);
+
+    auto* buttons = new QHBoxLayout;
+    auto* modal = new QPushButton(tr("Label query (modal)"));
+    modal->setObjectName(QStringLiteral("btnConsultaModal"));
+    auto* modeless = new QPushButton(tr("Label query (modeless)"));
+    modeless->setObjectName(QStringLiteral("btnConsultaNaoModal"));
+    auto* quit = new QPushButton(tr("Quit"));
+    quit->setObjectName(QStringLiteral("btnSair"));
+    for (QPushButton* button : {modal, modeless}) {
+        button->setEnabled(plugin.hasLabelQuery());
+        if (!plugin.hasLabelQuery()) {
+            button->setToolTip(tr("The plug-in does not export Ex_F_ConsultaEtiqueta"));
+        }
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    buttons->addWidget(quit);
+    layout->addLayout(buttons);
+    setCentralWidget(central);
+
+    connect(modal, &QPushButton::clicked, this, [this] { plugin_.openLabelQuery(true); });
+    connect(modeless, &QPushButton::clicked, this, [this] { plugin_.openLabelQuery(false); });
+    connect(quit, &QPushButton::clicked, this, &QWidget::close);
+}
+
+}  // namespace korva::host

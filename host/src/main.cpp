@@ -1,0 +1,131 @@
+// korva-host: opens the plant database like the KORVA client, hands its session to the label
+// query plug-in and offers the label query screen.
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <iostream>
+
+#include "host_options.h"
+#include "host_session.h"
+#include "host_window.h"
+#include "plugin.h"
+
+namespace {
+
+using korva::host::HostError;
+using korva::host::Options;
+
+bool displayAvailable() {
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+const char* const kNoDisplay =
+    "korva-host: no display to show windows on (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+    "Run it in a desktop session, under a virtual display with\n"
+    "    xvfb-run -a korva-host [options]\n"
+    "or without any window with QT_QPA_PLATFORM=offscreen korva-host --smoke [options].\n";
+
+// With --smoke nobody is there to answer a message box: each one is written to standard error
+// and closed.
+class MessageBoxDismisser : public QObject {
+public:
+    MessageBoxDismisser() {
+        connect(&timer_, &QTimer::timeout, this, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) {
+                return;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                std::cerr << "korva-host: message shown: " << box->text().toStdString() << "\n";
+            }
+            modal->close();
+        });
+        timer_.start(20);
+    }
+
+private:
+    QTimer timer_;
+};
+
+void showFailure(const Options& options, const QString& text) {
+    std::cerr << "korva-host: " << text.toStdString() << "\n";
+    if (!options.smoke) {
+        QMessageBox::critical(nullptr, QStringLiteral("KORVA"), text);
+    }
+}
+
+// No screen of the plug-in may be open when LibExit runs.
+void closeOtherWindows(const QWidget& hostWindow) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != &hostWindow && window->isVisible()) {
+            window->close();
+        }
+    }
+}
+
+int run(QApplication& application, const Options& options) {
+    korva::host::HostSession session(options);
+    session.writeHandover(options.language);
+    korva::host::Plugin plugin(QCoreApplication::applicationDirPath());
+    plugin.dbSync(session.handle());
+    if (session.handoverRowsLeft() > 0) {
+        throw HostError("the plug-in did not take the session over: DBSync failed (see the message it showed)");
+    }
+    if (options.smoke) {
+        plugin.tearDown();
+        std::cout << "korva-host: plug-in loaded, session handed over, plug-in torn down\n";
+        return 0;
+    }
+    korva::host::HostWindow window(session, plugin, options.language);
+    window.show();
+    if (options.modeless) {
+        if (plugin.hasLabelQuery()) {
+            QTimer::singleShot(0, &window, [&plugin] { plugin.openLabelQuery(false); });
+        } else {
+            std::cerr << "korva-host: the plug-in has no label query screen (Ex_F_ConsultaEtiqueta) to open\n";
+        }
+    }
+    const int status = application.exec();
+    closeOtherWindows(window);
+    plugin.tearDown();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    Options options;
+    try {
+        options = korva::host::parseOptions(arguments);
+    } catch (const korva::host::UsageError& error) {
+        std::cerr << "korva-host: " << error.what() << "\n\n" << korva::host::usageText().toStdString();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << korva::host::usageText().toStdString();
+        return 0;
+    }
+    if (!displayAvailable()) {
+        std::cerr << kNoDisplay;
+        return 3;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("korva-host"));
+    QApplication::setApplicationDisplayName(QStringLiteral("KORVA"));
+    std::unique_ptr<MessageBoxDismisser> dismisser;
+    if (options.smoke) {
+        dismisser = std::make_unique<MessageBoxDismisser>();
+    }
+    try {
+        return run(application, options);
+    } catch (const std::exception& error) {
+        showFailure(options, QString::fromUtf8(error.what()));
+    }
+    return 1;
+}
