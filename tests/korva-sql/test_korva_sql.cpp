@@ -276,6 +276,43 @@ TEST_F(KorvaSqlTest, UserLoginChecksThePassword) {
     EXPECT_EQ(r.err.find("errada"), std::string::npos) << "the password must not be shown";
     unsetenv("KORVA_DB_PASSWORD");
 }
+
+TEST_F(KorvaSqlTest, UserLoginEnablesTheRoleWhenItsPasswordIsInTheEnvironment) {
+    const std::string plant = (folder_ / "korva.db").string();
+    korva::korvadb::Credentials credentials;
+    credentials.user = "OPERADOR";
+    credentials.password = "senha-de-teste";
+    credentials.rolePassword = "PAPEL0TESTE";
+    korva::korvadb::create(plant, credentials)->close();
+    setenv("KORVA_DB_PASSWORD", "senha-de-teste", 1);
+    struct Case {
+        const char* rolePassword;  // null: not set
+        int status;
+        const char* mentions;
+    } cases[] = {
+        {nullptr, 1, "ORA-01031"},
+        {"PAPEL0TESTE", 0, "N\n"},
+        {"OUTRA0SENHA", 1, "ORA-01924"},
+        {"X\" OR \"Y", 1, "letters and digits"},
+    };
+    for (const auto& c : cases) {
+        if (c.rolePassword) {
+            setenv("KORVA_ROLE_PASSWORD", c.rolePassword, 1);
+        } else {
+            unsetenv("KORVA_ROLE_PASSWORD");
+        }
+        const Outcome r = run({plant, "--user", "OPERADOR", "-e", "select count(*) N from KORVA_FIS.EMPRESA",
+                               "--format", "tsv"});
+        const char* label = c.rolePassword ? c.rolePassword : "(unset)";
+        EXPECT_EQ(r.status, c.status) << label << ": " << r.err;
+        EXPECT_NE((r.out + r.err).find(c.mentions), std::string::npos) << label << ": " << r.out << r.err;
+        if (c.rolePassword) {
+            EXPECT_EQ(r.err.find(c.rolePassword), std::string::npos) << "the role password must not be shown";
+        }
+    }
+    unsetenv("KORVA_ROLE_PASSWORD");
+    unsetenv("KORVA_DB_PASSWORD");
+}
 #endif
 
 }  // namespace

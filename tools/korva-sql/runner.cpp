@@ -70,6 +70,20 @@ void runOne(engine::Connection& connection, const Statement& statement, const en
     }
 }
 
+// What the library does after logging in by itself: enable the application role, then the
+// session's national language settings.
+void setUpSession(engine::Connection& connection, const std::string& rolePassword) {
+    // The password goes into the statement text: it may hold only what a role password holds.
+    const bool plain = !rolePassword.empty() &&
+                       std::all_of(rolePassword.begin(), rolePassword.end(),
+                                   [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    if (!plain) {
+        throw std::runtime_error("KORVA_ROLE_PASSWORD may hold only letters and digits");
+    }
+    connection.execute("SET ROLE KORVA_USER IDENTIFIED BY \"" + rolePassword + "\"");
+    connection.execute("BEGIN KORVA.SET_NLS_PARAMETERS; END;");
+}
+
 }  // namespace
 
 bool returnsRows(std::string_view sql) {
@@ -113,7 +127,11 @@ std::shared_ptr<engine::Connection> openDatabase(const Options& options) {
         data::TDatabase database;
         database.Params().Add("SERVER NAME=" + options.database);
         database.Params().Add("USER NAME=" + *options.user);
-        return data::connectEmbedded(database, password);
+        auto connection = data::connectEmbedded(database, password);
+        if (const char* rolePassword = std::getenv("KORVA_ROLE_PASSWORD")) {
+            setUpSession(*connection, rolePassword);
+        }
+        return connection;
     }
 #ifdef KORVA_HAVE_KORVADB
     if (!exists) {
