@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <random>
 
 #include "korva/data/embedded_driver.h"
 #include "korva/korvadb/korvadb.h"
@@ -12,7 +12,8 @@ namespace {
 class EmbeddedDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() / ("korva-driver-" + std::to_string(std::rand()));
+        std::random_device random;
+        folder_ = std::filesystem::temp_directory_path() / ("korva-driver-" + std::to_string(random()));
         std::filesystem::create_directories(folder_);
         file_ = (folder_ / "plant.db").string();
         korvadb::Credentials credentials;
@@ -22,7 +23,10 @@ protected:
         credentials.defaultCompany = 3;
         korvadb::create(file_, credentials)->close();
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
 
     std::filesystem::path folder_;
     std::string file_;
