@@ -70,8 +70,9 @@ std::vector<Inconsistency> findInconsistencies(engine::Connection& connection) {
         const double debit = rows->value(14).toDouble();
         const double credit = rows->value(15).toDouble();
         if (std::llround(debit * 100.0) != std::llround(credit * 100.0)) {
-            problems.push_back("Valor a débito (R$ " + formatMoney(debit) + ") difere do valor a crédito (R$ " +
-                               formatMoney(credit) + "): diferença de R$ " + formatMoney(debit - credit) + ".");
+            problems.push_back("Valor a débito (R$ " + formatMoney(debit) +
+                               ") difere do valor a crédito (R$ " + formatMoney(credit) +
+                               "): diferença de R$ " + formatMoney(debit - credit) + ".");
         }
         if (problems.empty()) {
             continue;
@@ -80,8 +81,8 @@ std::vector<Inconsistency> findInconsistencies(engine::Connection& connection) {
         for (const std::string& problem : problems) {
             description += (description.empty() ? "" : "\n") + problem;
         }
-        found.push_back(Inconsistency{rows->value(1), rows->value(2), rows->value(3), rows->value(4), rows->value(5),
-                                      description, rows->value(0)});
+        found.push_back(Inconsistency{rows->value(1), rows->value(2), rows->value(3), rows->value(4),
+                                      rows->value(5), description, rows->value(0)});
     }
     return found;
 }
@@ -90,7 +91,8 @@ std::vector<Inconsistency> findInconsistencies(engine::Connection& connection) {
 
 void requireApplicationRole(engine::Connection& connection, const std::string& package) {
     const engine::Session& session = connection.session();
-    if (session.isOwner || runsWithDefinerRights(session) || session.enabledRoles.count(kApplicationRole) > 0) {
+    if (session.isOwner || runsWithDefinerRights(session) ||
+        session.enabledRoles.count(kApplicationRole) > 0) {
         return;
     }
     throw engine::Error(engine::kInsufficientPrivileges, "insufficient privileges: " + package);
@@ -103,8 +105,10 @@ void recordAccountingInconsistencies(engine::Connection& connection) {
     connection.execute("DELETE FROM KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO");
     for (const Inconsistency& row : found) {
         connection.execute(
-            "INSERT INTO KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, "
-            "DESCRICAO_ERRO, ID_LANCAMENTO) VALUES (:empresa, :data, :chave, :especie, :documento, :descricao, "
+            "INSERT INTO KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, "
+            "DOCUMENTO, "
+            "DESCRICAO_ERRO, ID_LANCAMENTO) VALUES (:empresa, :data, :chave, :especie, :documento, "
+            ":descricao, "
             ":lancamento)",
             {{"empresa", row.company},
              {"data", row.date},
@@ -132,8 +136,8 @@ void validatePendingEntries(engine::Connection& connection) {
     if (count > 0) {
         engine::raiseApplicationError(
             20100, "CTB_ONLINE - Contabilização online não realizada: " + std::to_string(count) +
-                       (count == 1 ? " lançamento inconsistente" : " lançamentos inconsistentes") + " na empresa " +
-                       std::to_string(currentCompany(connection.session())) + ".");
+                       (count == 1 ? " lançamento inconsistente" : " lançamentos inconsistentes") +
+                       " na empresa " + std::to_string(currentCompany(connection.session())) + ".");
     }
 }
 

@@ -17,7 +17,8 @@ std::vector<std::string_view> embeddedSqlIn(std::string_view folder) {
     std::vector<std::string_view> names;
     for (const EmbeddedSql& file : embeddedSqlFiles()) {
         const auto slash = file.name.rfind('/');
-        const std::string_view parent = slash == std::string_view::npos ? std::string_view{} : file.name.substr(0, slash);
+        const std::string_view parent =
+            slash == std::string_view::npos ? std::string_view{} : file.name.substr(0, slash);
         if (parent == folder) {
             names.push_back(file.name);
         }

@@ -120,7 +120,8 @@ std::optional<std::string> sentenceFor(int code, const std::string& object) {
             return "O usuário está bloqueado. Procure o administrador do sistema.";
         case 1924:
         case 1979:
-            return "Não foi possível habilitar o papel de acesso do sistema: papel não concedido ou senha do papel "
+            return "Não foi possível habilitar o papel de acesso do sistema: papel não concedido ou senha do "
+                   "papel "
                    "inválida.";
         case 942:
             return naming("A tabela ou visão não existe no banco de dados: ", object,

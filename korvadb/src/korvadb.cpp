@@ -21,7 +21,8 @@ constexpr const char* kClockOffsetSetting = "DESLOCAMENTO_RELOGIO_SEGUNDOS";
 
 void requireOwner(Connection& connection) {
     if (!connection.session().isOwner) {
-        throw engine::Error(engine::kInsufficientPrivileges, "insufficient privileges: only the owner may do this");
+        throw engine::Error(engine::kInsufficientPrivileges,
+                            "insufficient privileges: only the owner may do this");
     }
 }
 
@@ -107,7 +108,8 @@ std::shared_ptr<Connection> openAsOwner(const std::string& path) {
     return owner;
 }
 
-std::shared_ptr<Connection> login(const std::string& path, const std::string& user, const std::string& password) {
+std::shared_ptr<Connection> login(const std::string& path, const std::string& user,
+                                  const std::string& password) {
     auto connection = openExisting(path);
     try {
         const detail::LoginRecord record = detail::verifyLogin(connection->raw(), user, password);
@@ -152,7 +154,8 @@ void setClockOffset(Connection& owner, double seconds) {
     requireOwner(owner);
     owner.execute("DELETE FROM KORVA.PARAMETRO_SERVIDOR WHERE NOME = :nome", {{"nome", kClockOffsetSetting}});
     owner.execute(
-        "INSERT INTO KORVA.PARAMETRO_SERVIDOR (NOME, VALOR_NUMERO, DESCRICAO) VALUES (:nome, :valor, :descricao)",
+        "INSERT INTO KORVA.PARAMETRO_SERVIDOR (NOME, VALOR_NUMERO, DESCRICAO) VALUES (:nome, :valor, "
+        ":descricao)",
         {{"nome", kClockOffsetSetting},
          {"valor", seconds},
          {"descricao", "Diferença do relógio do servidor em relação ao da máquina, em segundos"}});

@@ -26,8 +26,8 @@ using detail::Cell;
 using detail::RawStatement;
 
 constexpr int64_t kBoxesPerDay = 3000;
-constexpr int64_t kCompanyTwoEvery = 10;         // every tenth box is company 2's
-constexpr int64_t kBoxesPerTable = 60;           // boxes of one production table
+constexpr int64_t kCompanyTwoEvery = 10;  // every tenth box is company 2's
+constexpr int64_t kBoxesPerTable = 60;    // boxes of one production table
 constexpr int64_t kBoxesPerPallet = 40;
 constexpr int64_t kBoxesPerOrder = 30;
 constexpr int kCarcassesPerLot = 100;
@@ -57,7 +57,9 @@ private:
     uint64_t state_;
 };
 
-double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
+double round3(double v) {
+    return std::round(v * 1000.0) / 1000.0;
+}
 
 enum class Kind { BoneIn, Boneless, Offal };
 
@@ -77,7 +79,7 @@ struct CompanySetup {
     std::vector<int64_t> customers;
     int64_t storeWarehouse = 15;
     int64_t reclassifiedProduct = 11;
-    int64_t chamberOverride = 0;     // company 2 keeps everything in its own chamber
+    int64_t chamberOverride = 0;  // company 2 keeps everything in its own chamber
     int64_t warehouseOverride = 0;
 };
 
@@ -141,7 +143,8 @@ private:
     int64_t palletFor(int64_t company, int64_t chamber, double date);
     void insertPallet(const OpenPallet& pallet, char state, int64_t company);
     void addQuarters(int64_t box, int64_t company, int64_t table, double weight);
-    void addAddressing(int64_t box, int64_t chamber, int64_t address, double placed, std::optional<double> left);
+    void addAddressing(int64_t box, int64_t chamber, int64_t address, double placed,
+                       std::optional<double> left);
     std::optional<Shipment> ship(int64_t company, double produced, double weight, bool storage);
     void addAnomalies(int64_t box, double date);
     void addBlocks(int64_t box, double produced);
@@ -173,7 +176,8 @@ private:
     std::unique_ptr<BulkTable> receptions_, receptionItems_, trackedItems_, entryInvoices_;
     std::unique_ptr<BulkTable> salesOrders_, salesItems_, orderBoxes_, invoices_, electronicInvoices_;
     std::unique_ptr<BulkTable> returnReports_, returnReportItems_, returnItems_;
-    std::unique_ptr<BulkTable> requisitions_, requisitionItems_, inventories_, inventoryProducts_, inventoryCancelled_;
+    std::unique_ptr<BulkTable> requisitions_, requisitionItems_, inventories_, inventoryProducts_,
+        inventoryCancelled_;
     std::unique_ptr<BulkTable> transformations_, transformationItems_;
 
     // Counters of the generated ids.
@@ -188,14 +192,14 @@ private:
     int64_t reversedCount_ = 0;
 
     // What is open for the current day, by company.
-    std::map<int64_t, std::vector<int64_t>> dayCarcasses_;       // company -> carcass ids of the day
-    std::map<std::pair<int64_t, int>, OpenTable> openTables_;    // (company, kind)
-    std::map<int64_t, std::vector<int64_t>> boningOrders_;       // company -> boning orders of the day
-    std::map<int64_t, std::vector<PendingQuarters>> pending_;    // company -> bone-in boxes of yesterday
+    std::map<int64_t, std::vector<int64_t>> dayCarcasses_;     // company -> carcass ids of the day
+    std::map<std::pair<int64_t, int>, OpenTable> openTables_;  // (company, kind)
+    std::map<int64_t, std::vector<int64_t>> boningOrders_;     // company -> boning orders of the day
+    std::map<int64_t, std::vector<PendingQuarters>> pending_;  // company -> bone-in boxes of yesterday
     std::map<int64_t, std::vector<PendingQuarters>> today_pending_;
-    std::map<std::pair<int64_t, int64_t>, OpenPallet> openPallets_;  // (company, chamber)
+    std::map<std::pair<int64_t, int64_t>, OpenPallet> openPallets_;       // (company, chamber)
     std::map<std::tuple<int64_t, int64_t, bool>, OpenOrder> openOrders_;  // (company, ship day, storage)
-    std::map<std::pair<int64_t, int64_t>, Reception> receptionOfDay_;  // (company, day)
+    std::map<std::pair<int64_t, int64_t>, Reception> receptionOfDay_;     // (company, day)
     std::map<std::pair<int64_t, int64_t>, int64_t> requisitionOfDay_;
     std::map<std::pair<int64_t, int64_t>, int64_t> inventoryOfMonth_;
     std::map<std::pair<int64_t, int64_t>, int64_t> inventoryProduct_;
@@ -218,15 +222,17 @@ const Product& PlantGenerator::pick(Kind kind) {
 
 void PlantGenerator::loadCatalogue() {
     {
-        RawStatement chambers(db_, "SELECT ID_CAMARA, CODIGO_ALMOXARIFADO FROM \"KORVA_MAT.CAMARA\" ORDER BY ID_CAMARA");
+        RawStatement chambers(
+            db_, "SELECT ID_CAMARA, CODIGO_ALMOXARIFADO FROM \"KORVA_MAT.CAMARA\" ORDER BY ID_CAMARA");
         while (chambers.step()) {
             chamberOfWarehouse_.emplace(chambers.integer(1), chambers.integer(0));
         }
     }
-    RawStatement products(db_,
-                          "SELECT P.SEQUENCIAL_PRODUTO, P.TIPO_CLASSIFICACAO, P.PESO_MEDIO_CAIXA, P.DIAS_VALIDADE, "
-                          "M.CODIGO_ALMOXARIFADO FROM \"KORVA_VEN.PRODUTO\" P JOIN \"KORVA_MAT.MATERIAL\" M "
-                          "ON M.CODIGO_MATERIAL = P.CODIGO_MATERIAL ORDER BY P.SEQUENCIAL_PRODUTO");
+    RawStatement products(
+        db_,
+        "SELECT P.SEQUENCIAL_PRODUTO, P.TIPO_CLASSIFICACAO, P.PESO_MEDIO_CAIXA, P.DIAS_VALIDADE, "
+        "M.CODIGO_ALMOXARIFADO FROM \"KORVA_VEN.PRODUTO\" P JOIN \"KORVA_MAT.MATERIAL\" M "
+        "ON M.CODIGO_MATERIAL = P.CODIGO_MATERIAL ORDER BY P.SEQUENCIAL_PRODUTO");
     while (products.step()) {
         const auto chamber = chamberOfWarehouse_.find(products.integer(4));
         if (chamber == chamberOfWarehouse_.end()) {
@@ -250,33 +256,73 @@ void PlantGenerator::prepareTables() {
     auto table = [this](const char* name, std::vector<std::string> columns) {
         return std::make_unique<BulkTable>(db_, name, std::move(columns));
     };
-    boxes_ = table("KORVA_PCP.LOTE_ENTRADA",
-                   {"ID_LOTE_ENTRADA", "NUMERO_CAIXA", "CODIGO_EMPRESA", "SEQUENCIAL_PRODUTO", "CODIGO_ALMOXARIFADO",
-                    "ID_TABELA_PCP", "ID_PARAMETRO_LOTE", "DATA_ABATE", "DATA_PRODUCAO", "DATA_ETIQUETA",
-                    "DATA_IMPRESSA", "DATA_VALIDADE", "QUANTIDADE", "PESO", "TARA_TOTAL", "SEGUNDA_VIA", "CODIGO_SIF",
-                    "PROCEDENCIA", "ID_PALLET", "ID_CAMARA", "ID_ENDERECO_ALMOXARIFADO", "ID_ITEM_RECEPCAO_PRODUTO",
-                    "ID_ITEM_LOTE_DEVOLUCAO", "ID_REQUISICAO_PRODUTO_ITEM", "ID_ITEM_PEDIDO_LOTE",
-                    "ITEM_PEDIDO_LOTE_ARMAZENAGEM", "CANCELADO", "USUARIO_CANCELAMENTO", "DATA_CANCELAMENTO",
-                    "DATA_MOVIMENTACAO_SAIDA", "USUARIO"});
-    reversed_ = table("KORVA_PCP.LOTE_ENTRADA_ESTORNO",
-                      {"ID_LOTE_ENTRADA", "NUMERO_CAIXA", "CODIGO_EMPRESA", "SEQUENCIAL_PRODUTO", "CODIGO_ALMOXARIFADO",
-                       "ID_PARAMETRO_LOTE", "DATA_PRODUCAO", "DATA_ETIQUETA", "DATA_IMPRESSA", "DATA_VALIDADE",
-                       "QUANTIDADE", "PESO", "TARA_TOTAL", "SEGUNDA_VIA", "CODIGO_SIF", "USUARIO", "DATA_ESTORNO",
-                       "USUARIO_ESTORNO", "ID_MOTIVO_ESTORNO", "ID_RECEPCAO_PRODUTO", "ID_BOLETIM_OCORRENCIA_DEV"});
-    quarters_ = table("KORVA_PCP.QUARTEIO",
-                      {"ID_QUARTEIO", "ID_LOTE_ENTRADA", "ID_REGISTRO_ABATE", "ID_TABELA_PCP", "BANDA", "PESO"});
-    weighings_ = table("KORVA_PEC.PESAGEM_DESOSSA",
-                       {"ID_PESAGEM_DESOSSA", "ID_ORDEM_PRODUCAO", "ID_LOTE_ENTRADA", "PESO", "USUARIO", "DATA_MOVIMENTO"});
-    addressing_ = table("KORVA_PCP.ENDERECAMENTO_CAIXA", {"ID_ENDERECAMENTO_CAIXA", "ID_LOTE_ENTRADA", "ID_CAMARA",
-                                                          "ID_ENDERECO_ALMOXARIFADO", "DATA", "DATA_SAIDA", "USUARIO"});
+    boxes_ = table("KORVA_PCP.LOTE_ENTRADA", {"ID_LOTE_ENTRADA",
+                                              "NUMERO_CAIXA",
+                                              "CODIGO_EMPRESA",
+                                              "SEQUENCIAL_PRODUTO",
+                                              "CODIGO_ALMOXARIFADO",
+                                              "ID_TABELA_PCP",
+                                              "ID_PARAMETRO_LOTE",
+                                              "DATA_ABATE",
+                                              "DATA_PRODUCAO",
+                                              "DATA_ETIQUETA",
+                                              "DATA_IMPRESSA",
+                                              "DATA_VALIDADE",
+                                              "QUANTIDADE",
+                                              "PESO",
+                                              "TARA_TOTAL",
+                                              "SEGUNDA_VIA",
+                                              "CODIGO_SIF",
+                                              "PROCEDENCIA",
+                                              "ID_PALLET",
+                                              "ID_CAMARA",
+                                              "ID_ENDERECO_ALMOXARIFADO",
+                                              "ID_ITEM_RECEPCAO_PRODUTO",
+                                              "ID_ITEM_LOTE_DEVOLUCAO",
+                                              "ID_REQUISICAO_PRODUTO_ITEM",
+                                              "ID_ITEM_PEDIDO_LOTE",
+                                              "ITEM_PEDIDO_LOTE_ARMAZENAGEM",
+                                              "CANCELADO",
+                                              "USUARIO_CANCELAMENTO",
+                                              "DATA_CANCELAMENTO",
+                                              "DATA_MOVIMENTACAO_SAIDA",
+                                              "USUARIO"});
+    reversed_ = table("KORVA_PCP.LOTE_ENTRADA_ESTORNO", {"ID_LOTE_ENTRADA",
+                                                         "NUMERO_CAIXA",
+                                                         "CODIGO_EMPRESA",
+                                                         "SEQUENCIAL_PRODUTO",
+                                                         "CODIGO_ALMOXARIFADO",
+                                                         "ID_PARAMETRO_LOTE",
+                                                         "DATA_PRODUCAO",
+                                                         "DATA_ETIQUETA",
+                                                         "DATA_IMPRESSA",
+                                                         "DATA_VALIDADE",
+                                                         "QUANTIDADE",
+                                                         "PESO",
+                                                         "TARA_TOTAL",
+                                                         "SEGUNDA_VIA",
+                                                         "CODIGO_SIF",
+                                                         "USUARIO",
+                                                         "DATA_ESTORNO",
+                                                         "USUARIO_ESTORNO",
+                                                         "ID_MOTIVO_ESTORNO",
+                                                         "ID_RECEPCAO_PRODUTO",
+                                                         "ID_BOLETIM_OCORRENCIA_DEV"});
+    quarters_ = table("KORVA_PCP.QUARTEIO", {"ID_QUARTEIO", "ID_LOTE_ENTRADA", "ID_REGISTRO_ABATE",
+                                             "ID_TABELA_PCP", "BANDA", "PESO"});
+    weighings_ = table("KORVA_PEC.PESAGEM_DESOSSA", {"ID_PESAGEM_DESOSSA", "ID_ORDEM_PRODUCAO",
+                                                     "ID_LOTE_ENTRADA", "PESO", "USUARIO", "DATA_MOVIMENTO"});
+    addressing_ =
+        table("KORVA_PCP.ENDERECAMENTO_CAIXA", {"ID_ENDERECAMENTO_CAIXA", "ID_LOTE_ENTRADA", "ID_CAMARA",
+                                                "ID_ENDERECO_ALMOXARIFADO", "DATA", "DATA_SAIDA", "USUARIO"});
     blocks_ = table("KORVA_PCP.HIST_BLOQUEIO_LOTE_ENTRADA",
                     {"ID_HIST_BLOQUEIO", "ID_LOTE_ENTRADA", "BLOQUEADO", "DATA_OPERACAO", "USUARIO",
                      "ID_SETOR_INDUSTRIA", "ID_MOTIVO_BLOQUEIO"});
-    anomalies_ = table("KORVA_PCP.HISTORICO_ANOMALIA_QUARTOS", {"ID_HISTORICO_ANOMALIA", "ID_LOTE_ENTRADA",
-                                                               "MOTIVO_DESCLASSIFICACAO", "DATA_DESCLASSIFICACAO",
-                                                               "USUARIO"});
-    purchases_ = table("KORVA_PEC.ORDEM_COMPRA_GADO", {"ID_ORDEM_COMPRA_GADO", "CODIGO_EMPRESA", "ID_PROPRIEDADE_RURAL",
-                                                       "DATA", "QUANTIDADE_ANIMAIS"});
+    anomalies_ = table("KORVA_PCP.HISTORICO_ANOMALIA_QUARTOS",
+                       {"ID_HISTORICO_ANOMALIA", "ID_LOTE_ENTRADA", "MOTIVO_DESCLASSIFICACAO",
+                        "DATA_DESCLASSIFICACAO", "USUARIO"});
+    purchases_ = table("KORVA_PEC.ORDEM_COMPRA_GADO", {"ID_ORDEM_COMPRA_GADO", "CODIGO_EMPRESA",
+                                                       "ID_PROPRIEDADE_RURAL", "DATA", "QUANTIDADE_ANIMAIS"});
     lots_ = table("KORVA_PEC.LOTE_ABATE", {"ID_LOTE_ABATE", "DATA", "SEQUENCIA", "ID_ORDEM_COMPRA_GADO",
                                            "ID_DESTINO_ABATE", "CODIGO_EMPRESA", "QUANTIDADE_ANIMAIS"});
     carcasses_ = table("KORVA_PEC.REGISTRO_ABATE", {"ID_REGISTRO_ABATE", "ID_LOTE_ABATE", "SEQUENCIA_ABATE",
@@ -285,48 +331,55 @@ void PlantGenerator::prepareTables() {
                               {"ID_CARCACA_PESAGEM", "ID_LOTE_ABATE", "ID_REGISTRO_ABATE", "PESO", "DATA"});
     tables_ = table("KORVA_PCP.TABELA_PCP", {"ID_TABELA_PCP", "DESCRICAO", "ID_LINHA_PRODUCAO", "ID_FAMILIA",
                                              "DATA_PROGRAMACAO", "CODIGO_EMPRESA"});
-    tableItems_ = table("KORVA_PCP.ITEM_TABELA_PCP", {"ID_ITEM_TABELA_PCP", "ID_TABELA_PCP", "SEQUENCIAL_PRODUTO",
-                                                      "DATA_ETIQUETA", "QUANTIDADE_PREVISTA"});
-    orders_ = table("KORVA_PCP.ORDEM_PRODUCAO", {"ID_ORDEM_PRODUCAO", "ID_TABELA_PCP", "DATA_ABERTURA", "SITUACAO"});
-    pallets_ = table("KORVA_PCP.PALLET", {"ID_PALLET", "SITUACAO", "CODIGO_EMPRESA", "ID_CAMARA", "DATA_ABERTURA",
-                                          "DATA_ENCERRAMENTO"});
+    tableItems_ =
+        table("KORVA_PCP.ITEM_TABELA_PCP", {"ID_ITEM_TABELA_PCP", "ID_TABELA_PCP", "SEQUENCIAL_PRODUTO",
+                                            "DATA_ETIQUETA", "QUANTIDADE_PREVISTA"});
+    orders_ = table("KORVA_PCP.ORDEM_PRODUCAO",
+                    {"ID_ORDEM_PRODUCAO", "ID_TABELA_PCP", "DATA_ABERTURA", "SITUACAO"});
+    pallets_ = table("KORVA_PCP.PALLET", {"ID_PALLET", "SITUACAO", "CODIGO_EMPRESA", "ID_CAMARA",
+                                          "DATA_ABERTURA", "DATA_ENCERRAMENTO"});
     addresses_ = table("KORVA_MAT.ENDERECO_ALMOXARIFADO",
                        {"ID_ENDERECO_ALMOXARIFADO", "DESCRICAO", "ID_CAMARA", "RUA", "POSICAO", "NIVEL"});
-    receptions_ = table("KORVA_VEN.RECEPCAO_PRODUTO", {"ID_RECEPCAO_PRODUTO", "DATA_RECEPCAO", "ID_ENTIDADE",
-                                                       "NUMERO_NOTA_ENTRADA", "SERIE", "SEQUENCIAL_NOTA_SAIDA",
-                                                       "CODIGO_EMPRESA"});
+    receptions_ = table("KORVA_VEN.RECEPCAO_PRODUTO",
+                        {"ID_RECEPCAO_PRODUTO", "DATA_RECEPCAO", "ID_ENTIDADE", "NUMERO_NOTA_ENTRADA",
+                         "SERIE", "SEQUENCIAL_NOTA_SAIDA", "CODIGO_EMPRESA"});
     receptionItems_ = table("KORVA_VEN.ITEM_RECEPCAO_PRODUTO",
                             {"ID_ITEM_RECEPCAO_PRODUTO", "ID_RECEPCAO_PRODUTO", "SEQUENCIAL_PRODUTO",
                              "ID_RECEPCAO_ITEM_RASTREADO", "QUANTIDADE", "PESO"});
     trackedItems_ = table("KORVA_PCP.RECEPCAO_ITEM_RASTREADO",
                           {"ID_RECEPCAO_ITEM_RASTREADO", "SIF", "DATA_ABATE", "LOTE_FORNECEDOR"});
-    entryInvoices_ = table("KORVA_MAT.NOTA_ENTRADA",
-                           {"SEQUENCIAL_NOTA_ENTRADA", "NOTA_ENTRADA", "SERIE", "ESPECIE", "CODIGO_FORNECEDOR",
-                            "CODIGO_CLIENTE", "SEQUENCIAL_CATEGORIA_ENTRADA", "DATA_ENTRADA", "CODIGO_EMPRESA"});
-    salesOrders_ = table("KORVA_VEN.PEDIDO", {"SEQUENCIAL_PEDIDO", "SEQUENCIAL_CATEGORIA_PEDIDO", "CODIGO_CLIENTE",
-                                              "DATA_PEDIDO", "DATA_FATURAMENTO", "CODIGO_EMPRESA"});
+    entryInvoices_ =
+        table("KORVA_MAT.NOTA_ENTRADA",
+              {"SEQUENCIAL_NOTA_ENTRADA", "NOTA_ENTRADA", "SERIE", "ESPECIE", "CODIGO_FORNECEDOR",
+               "CODIGO_CLIENTE", "SEQUENCIAL_CATEGORIA_ENTRADA", "DATA_ENTRADA", "CODIGO_EMPRESA"});
+    salesOrders_ =
+        table("KORVA_VEN.PEDIDO", {"SEQUENCIAL_PEDIDO", "SEQUENCIAL_CATEGORIA_PEDIDO", "CODIGO_CLIENTE",
+                                   "DATA_PEDIDO", "DATA_FATURAMENTO", "CODIGO_EMPRESA"});
     salesItems_ = table("KORVA_VEN.ITEM_PEDIDO",
                         {"SEQUENCIAL_ITEM_PEDIDO", "SEQUENCIAL_PEDIDO", "SEQUENCIAL_PRODUTO", "QUANTIDADE"});
     orderBoxes_ = table("KORVA_VEN.ITEM_PEDIDO_LOTE", {"ID_ITEM_PEDIDO_LOTE", "SEQUENCIAL_ITEM_PEDIDO",
                                                        "DATA_MOVIMENTACAO", "PESO", "USUARIO_CRIACAO"});
-    invoices_ = table("KORVA_MAT.NOTA_SAIDA",
-                      {"SEQUENCIAL_NOTA_SAIDA", "NOTA_SAIDA", "SERIE", "ESPECIE", "SEQUENCIAL_PEDIDO",
-                       "SEQUENCIAL_CATEGORIA_PEDIDO", "CODIGO_CLIENTE", "ID_NOTA_FISCAL", "DATA_EMISSAO",
-                       "CODIGO_EMPRESA"});
-    electronicInvoices_ = table("KORVA_NFE.NOTA_FISCAL", {"ID_NOTA_FISCAL", "CHAVE_ACESSO", "SITUACAO", "DATA_CRIACAO",
-                                                         "CODIGO_EMPRESA"});
-    returnReports_ = table("KORVA_VEN.BOLETIM_OCORRENCIA_DEV", {"ID_BOLETIM_OCORRENCIA_DEV", "DATA", "CODIGO_CLIENTE",
-                                                               "SEQUENCIAL_NOTA_ENTRADA", "OBSERVACAO"});
-    returnReportItems_ = table("KORVA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM",
-                               {"ID_BOLETIM_OCORRENCIA_DEV_ITEM", "ID_BOLETIM_OCORRENCIA_DEV", "SEQUENCIAL_PRODUTO"});
+    invoices_ =
+        table("KORVA_MAT.NOTA_SAIDA", {"SEQUENCIAL_NOTA_SAIDA", "NOTA_SAIDA", "SERIE", "ESPECIE",
+                                       "SEQUENCIAL_PEDIDO", "SEQUENCIAL_CATEGORIA_PEDIDO", "CODIGO_CLIENTE",
+                                       "ID_NOTA_FISCAL", "DATA_EMISSAO", "CODIGO_EMPRESA"});
+    electronicInvoices_ = table("KORVA_NFE.NOTA_FISCAL", {"ID_NOTA_FISCAL", "CHAVE_ACESSO", "SITUACAO",
+                                                          "DATA_CRIACAO", "CODIGO_EMPRESA"});
+    returnReports_ = table(
+        "KORVA_VEN.BOLETIM_OCORRENCIA_DEV",
+        {"ID_BOLETIM_OCORRENCIA_DEV", "DATA", "CODIGO_CLIENTE", "SEQUENCIAL_NOTA_ENTRADA", "OBSERVACAO"});
+    returnReportItems_ =
+        table("KORVA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM",
+              {"ID_BOLETIM_OCORRENCIA_DEV_ITEM", "ID_BOLETIM_OCORRENCIA_DEV", "SEQUENCIAL_PRODUTO"});
     returnItems_ = table("KORVA_VEN.ITEM_LOTE_DEVOLUCAO",
                          {"ID_ITEM_LOTE_DEVOLUCAO", "ID_BOLETIM_OCORRENCIA_DEV_ITEM", "PESO"});
     requisitions_ = table("KORVA_VEN.REQUISICAO_PRODUTO",
                           {"ID_REQUISICAO_PRODUTO", "DATA_MOVIMENTO", "CODIGO_EMPRESA", "OBSERVACAO"});
     requisitionItems_ = table("KORVA_VEN.REQUISICAO_PRODUTO_ITEM",
                               {"ID_REQUISICAO_PRODUTO_ITEM", "ID_REQUISICAO_PRODUTO", "USUARIO"});
-    inventories_ = table("KORVA_PCP.INVENTARIO", {"ID_INVENTARIO", "CODIGO_ALMOXARIFADO", "DATA_INICIO_CONTAGEM",
-                                                  "DATA_FIM_CONTAGEM", "CODIGO_EMPRESA"});
+    inventories_ =
+        table("KORVA_PCP.INVENTARIO", {"ID_INVENTARIO", "CODIGO_ALMOXARIFADO", "DATA_INICIO_CONTAGEM",
+                                       "DATA_FIM_CONTAGEM", "CODIGO_EMPRESA"});
     inventoryProducts_ = table("KORVA_PCP.INVENTARIO_PRODUTO",
                                {"ID_INVENTARIO_PRODUTO", "ID_INVENTARIO", "SEQUENCIAL_PRODUTO"});
     inventoryCancelled_ = table("KORVA_PCP.INVENTARIO_CANCELADAS",
@@ -335,8 +388,8 @@ void PlantGenerator::prepareTables() {
                              {"ID_TRANSFORMACAO_PRODUTO", "PRODUTO_ORIGEM", "ALMOXARIFADO_DESTINO", "DATA",
                               "DATA_FECHAMENTO", "CODIGO_EMPRESA"});
     transformationItems_ = table("KORVA_PCP.TRANSFORMACAO_PRODUTO_ITEM",
-                                 {"ID_TRANSFORMACAO_PRODUTO_ITEM", "ID_TRANSFORMACAO_PRODUTO", "ID_LOTE_ENTRADA",
-                                  "QUANTIDADE_CONFERIDA"});
+                                 {"ID_TRANSFORMACAO_PRODUTO_ITEM", "ID_TRANSFORMACAO_PRODUTO",
+                                  "ID_LOTE_ENTRADA", "QUANTIDADE_CONFERIDA"});
 }
 
 void PlantGenerator::insertAddresses() {
@@ -348,10 +401,10 @@ void PlantGenerator::insertAddresses() {
             const int position = (k % 40) / 2 + 1;
             const int level = k % 2 + 1;
             char description[32];
-            std::snprintf(description, sizeof description, "CM%02d-R%c-P%02d-N%d", static_cast<int>(chamber), street,
-                          position, level);
-            addresses_->insert({kAddressIdBase + chamber * 1000 + k, description, chamber, std::string(1, street),
-                                position, level});
+            std::snprintf(description, sizeof description, "CM%02d-R%c-P%02d-N%d", static_cast<int>(chamber),
+                          street, position, level);
+            addresses_->insert({kAddressIdBase + chamber * 1000 + k, description, chamber,
+                                std::string(1, street), position, level});
         }
     }
 }
@@ -372,7 +425,8 @@ void PlantGenerator::openSlaughter(int day, int64_t company) {
             const double weight = round3(random_.around(255.0, 0.1));
             const Cell bandB = random_.chance(0.3) ? Cell() : Cell(1 + random_.below(5));
             carcasses_->insert({carcass, lot, c, 1 + random_.below(5), bandB, weight});
-            carcassWeighings_->insert({nextCarcassWeighing_++, lot, carcass, weight, date + (6 + c * 0.05) * kHour});
+            carcassWeighings_->insert(
+                {nextCarcassWeighing_++, lot, carcass, weight, date + (6 + c * 0.05) * kHour});
             carcasses.push_back(carcass);
         }
     }
@@ -385,7 +439,10 @@ OpenTable& PlantGenerator::tableFor(int64_t company, Kind kind, double date) {
         return open;
     }
     // Lines and families of the reference data.
-    int64_t line = company == 2 ? 6 : kind == Kind::BoneIn ? 3 : kind == Kind::Offal ? 4 : 1 + random_.below(2);
+    int64_t line = company == 2           ? 6
+                   : kind == Kind::BoneIn ? 3
+                   : kind == Kind::Offal  ? 4
+                                          : 1 + random_.below(2);
     int64_t family = kind == Kind::BoneIn ? 5 : kind == Kind::Offal ? 4 : 1 + random_.below(3);
     const char* what = kind == Kind::BoneIn ? "QUARTEIO" : kind == Kind::Offal ? "MIÚDOS" : "DESOSSA";
     open.table = nextTable_++;
@@ -422,7 +479,8 @@ int64_t PlantGenerator::palletFor(int64_t company, int64_t chamber, double date)
 void PlantGenerator::addQuarters(int64_t box, int64_t company, int64_t table, double weight) {
     const std::vector<int64_t>& carcasses = dayCarcasses_[company];
     for (int band = 1; band <= 2; ++band) {
-        const int64_t carcass = carcasses[static_cast<std::size_t>(random_.below(static_cast<int>(carcasses.size())))];
+        const int64_t carcass =
+            carcasses[static_cast<std::size_t>(random_.below(static_cast<int>(carcasses.size())))];
         quarters_->insert({nextQuarter_++, box, carcass, table, band, round3(weight / 2)});
     }
 }
@@ -439,7 +497,8 @@ void PlantGenerator::addAddressing(int64_t box, int64_t chamber, int64_t address
             placed = moved;
         }
     }
-    addressing_->insert({nextAddressing_++, box, chamber, address, placed, left ? Cell(*left) : Cell(), user});
+    addressing_->insert(
+        {nextAddressing_++, box, chamber, address, placed, left ? Cell(*left) : Cell(), user});
 }
 
 std::optional<Shipment> PlantGenerator::ship(int64_t company, double produced, double weight, bool storage) {
@@ -452,7 +511,8 @@ std::optional<Shipment> PlantGenerator::ship(int64_t company, double produced, d
     if (open.order == 0 || open.boxes >= kBoxesPerOrder) {
         const CompanySetup& setup = setupOf(company);
         const int64_t customer =
-            setup.customers[static_cast<std::size_t>(random_.below(static_cast<int>(setup.customers.size())))];
+            setup
+                .customers[static_cast<std::size_t>(random_.below(static_cast<int>(setup.customers.size())))];
         const int64_t category = storage ? 3 : 1 + random_.below(2);
         const bool invoiced = storage || random_.chance(0.8);
         const double billed = day + 14 * kHour;
@@ -465,10 +525,11 @@ std::optional<Shipment> PlantGenerator::ship(int64_t company, double produced, d
             const int64_t invoice = nextInvoice_++;
             const int64_t number = nextInvoiceNumber_++;
             char key[64];
-            std::snprintf(key, sizeof key, "5224031234567800019055001%09lld1%09lld", static_cast<long long>(number),
-                          static_cast<long long>(invoice));
+            std::snprintf(key, sizeof key, "5224031234567800019055001%09lld1%09lld",
+                          static_cast<long long>(number), static_cast<long long>(invoice));
             electronicInvoices_->insert({invoice, key, "AUTORIZADA", billed + 0.25 * kHour, company});
-            invoices_->insert({invoice, number, "1", "NFE", open.order, category, customer, invoice, billed, company});
+            invoices_->insert(
+                {invoice, number, "1", "NFE", open.order, category, customer, invoice, billed, company});
         }
     }
     ++open.boxes;
@@ -481,7 +542,8 @@ void PlantGenerator::addAnomalies(int64_t box, double date) {
     static const char* reasons[] = {"HEM", "CON", "ABS", "FRA", "GOR", "CTG", "CIS", "PEL", "SAN"};
     const int count = 1 + random_.below(3);
     for (int k = 0; k < count; ++k) {
-        anomalies_->insert({nextAnomaly_++, box, reasons[random_.below(9)], date + (1 + k) * kHour, "SIF.CARLOS"});
+        anomalies_->insert(
+            {nextAnomaly_++, box, reasons[random_.below(9)], date + (1 + k) * kHour, "SIF.CARLOS"});
     }
 }
 
@@ -504,10 +566,11 @@ int64_t PlantGenerator::receptionFor(int64_t company, double date, bool& withInv
         // Every other day the supplier with a purchase invoice, else the one without.
         it->second = Reception{nextReception_++, day % 2 == 0};
         const int64_t number = nextEntryInvoiceNumber_++;
-        receptions_->insert({it->second.id, day + 7 * kHour, it->second.withInvoice ? 1 : 2, number, "1", nullptr,
-                             company});
+        receptions_->insert(
+            {it->second.id, day + 7 * kHour, it->second.withInvoice ? 1 : 2, number, "1", nullptr, company});
         if (it->second.withInvoice) {
-            entryInvoices_->insert({nextEntryInvoice_++, number, "1", "NFE", 501, nullptr, 1, day + 7 * kHour, company});
+            entryInvoices_->insert(
+                {nextEntryInvoice_++, number, "1", "NFE", 501, nullptr, 1, day + 7 * kHour, company});
         }
     }
     withInvoice = it->second.withInvoice;
@@ -522,7 +585,8 @@ int64_t PlantGenerator::returnReportFor(int64_t company, double date) {
         const int64_t invoice = nextEntryInvoice_++;
         entryInvoices_->insert(
             {invoice, nextEntryInvoiceNumber_++, "1", "NFE", nullptr, 2003, 2, day + 10 * kHour, company});
-        returnReports_->insert({it->second, day + 10 * kHour, 2003, invoice, "DEVOLUÇÃO POR AVARIA NO TRANSPORTE"});
+        returnReports_->insert(
+            {it->second, day + 10 * kHour, 2003, invoice, "DEVOLUÇÃO POR AVARIA NO TRANSPORTE"});
     }
     return it->second;
 }
@@ -540,11 +604,27 @@ void PlantGenerator::addReversedCopy(int64_t index, const std::string& number, i
     } else if (kind < 6) {
         report = returnReportFor(company, first);
     }
-    reversed_->insert({kReversedIdBase + index, number, company, product.id,
-                       setup.warehouseOverride ? setup.warehouseOverride : product.warehouse, setup.lotParameters[0],
-                       first, first, std::floor(first), std::floor(first) + product.validDays, 1, weight,
-                       round3(weight * 0.04), 0, setup.siF, "EMBALAGEM01", first + 0.5 * kHour, "PCP.LUCAS",
-                       1 + random_.below(4), reception, report});
+    reversed_->insert({kReversedIdBase + index,
+                       number,
+                       company,
+                       product.id,
+                       setup.warehouseOverride ? setup.warehouseOverride : product.warehouse,
+                       setup.lotParameters[0],
+                       first,
+                       first,
+                       std::floor(first),
+                       std::floor(first) + product.validDays,
+                       1,
+                       weight,
+                       round3(weight * 0.04),
+                       0,
+                       setup.siF,
+                       "EMBALAGEM01",
+                       first + 0.5 * kHour,
+                       "PCP.LUCAS",
+                       1 + random_.below(4),
+                       reception,
+                       report});
     ++reversedCount_;
 }
 
@@ -563,8 +643,8 @@ void PlantGenerator::generateBox(int64_t index, int day) {
     const int64_t chamber = setup.chamberOverride ? setup.chamberOverride : product.chamber;
     const int64_t warehouse = setup.warehouseOverride ? setup.warehouseOverride : product.warehouse;
     const int64_t address = kAddressIdBase + chamber * 1000 + random_.below(kAddressesPerChamber);
-    const int64_t lotParameter =
-        setup.lotParameters[static_cast<std::size_t>(random_.below(static_cast<int>(setup.lotParameters.size())))];
+    const int64_t lotParameter = setup.lotParameters[static_cast<std::size_t>(
+        random_.below(static_cast<int>(setup.lotParameters.size())))];
 
     Cell table, slaughterDate, origin, pallet, reception, returned, requisition, shipped, stored, cancelledBy,
         cancelledAt;
@@ -615,7 +695,8 @@ void PlantGenerator::generateBox(int64_t index, int day) {
                 leftAt = shipment->when;
                 if (shipment->when + 2 < now_ && random_.chance(0.007)) {
                     const int64_t item = nextReturnItem_++;
-                    returnReportItems_->insert({item, returnReportFor(company, shipment->when + 2), product.id});
+                    returnReportItems_->insert(
+                        {item, returnReportFor(company, shipment->when + 2), product.id});
                     returnItems_->insert({item, item, weight});
                     returned = item;
                 }
@@ -649,7 +730,8 @@ void PlantGenerator::generateBox(int64_t index, int day) {
                 auto [inv, added] = inventoryOfMonth_.try_emplace({company, month}, 0);
                 if (added) {
                     inv->second = nextInventory_++;
-                    inventories_->insert({inv->second, warehouse, (month + 1) * 30.0 + 6 * kHour, closes, company});
+                    inventories_->insert(
+                        {inv->second, warehouse, (month + 1) * 30.0 + 6 * kHour, closes, company});
                 }
                 auto [ip, addedProduct] = inventoryProduct_.try_emplace({inv->second, product.id}, 0);
                 if (addedProduct) {
@@ -677,7 +759,8 @@ void PlantGenerator::generateBox(int64_t index, int day) {
                     transformations_->insert({it->second, setup.reclassifiedProduct, setup.storeWarehouse,
                                               day2 + 9 * kHour, day2 + 15 * kHour, company});
                 }
-                transformationItems_->insert({nextTransformationItem_++, it->second, box, 1 + random_.below(10)});
+                transformationItems_->insert(
+                    {nextTransformationItem_++, it->second, box, 1 + random_.below(10)});
             }
         } else if (fate < 478) {
             addBlocks(box, produced);
@@ -686,12 +769,37 @@ void PlantGenerator::generateBox(int64_t index, int day) {
     if (!random_.chance(0.05)) {
         addAddressing(box, chamber, address, produced + 0.2 * kHour, leftAt);
     }
-    boxes_->insert({box, number, company, product.id, warehouse, table, lotParameter, slaughterDate,
-                    received ? Cell(date - 2) : Cell(produced), produced, std::floor(produced),
-                    std::floor(produced) + product.validDays, kind == Kind::BoneIn ? 2 : 1 + random_.below(12), weight,
-                    tare, random_.chance(0.01) ? 1 : 0, received ? 1234 : setup.siF, origin, pallet, chamber, address,
-                    reception, returned, requisition, shipped, stored, cancelled, cancelledBy, cancelledAt,
-                    leftAt ? Cell(*leftAt) : Cell(), received ? "RECEPCAO01" : "EMBALAGEM01"});
+    boxes_->insert({box,
+                    number,
+                    company,
+                    product.id,
+                    warehouse,
+                    table,
+                    lotParameter,
+                    slaughterDate,
+                    received ? Cell(date - 2) : Cell(produced),
+                    produced,
+                    std::floor(produced),
+                    std::floor(produced) + product.validDays,
+                    kind == Kind::BoneIn ? 2 : 1 + random_.below(12),
+                    weight,
+                    tare,
+                    random_.chance(0.01) ? 1 : 0,
+                    received ? 1234 : setup.siF,
+                    origin,
+                    pallet,
+                    chamber,
+                    address,
+                    reception,
+                    returned,
+                    requisition,
+                    shipped,
+                    stored,
+                    cancelled,
+                    cancelledBy,
+                    cancelledAt,
+                    leftAt ? Cell(*leftAt) : Cell(),
+                    received ? "RECEPCAO01" : "EMBALAGEM01"});
     if (random_.chance(0.05)) {
         addReversedCopy(index, number, company, product, produced, weight);
     }
@@ -704,9 +812,10 @@ void PlantGenerator::weighPendingQuarters(int64_t company) {
         return;
     }
     for (const PendingQuarters& quarters : waiting) {
-        const int64_t order = orders[static_cast<std::size_t>(random_.below(static_cast<int>(orders.size())))];
-        weighings_->insert({nextWeighing_++, order, quarters.box, round3(quarters.weight * 0.995), "DESOSSA01",
-                            quarters.when});
+        const int64_t order =
+            orders[static_cast<std::size_t>(random_.below(static_cast<int>(orders.size())))];
+        weighings_->insert({nextWeighing_++, order, quarters.box, round3(quarters.weight * 0.995),
+                            "DESOSSA01", quarters.when});
     }
     waiting.clear();
 }
@@ -781,12 +890,40 @@ PlantSummary PlantGenerator::run() {
     summary.boxes = options_.boxes;
     summary.reversedBoxes = reversedCount_;
     summary.days = days_;
-    for (const auto* t : {&boxes_, &reversed_, &quarters_, &weighings_, &addressing_, &blocks_, &anomalies_,
-                          &purchases_, &lots_, &carcasses_, &carcassWeighings_, &tables_, &tableItems_, &orders_,
-                          &pallets_, &addresses_, &receptions_, &receptionItems_, &trackedItems_, &entryInvoices_,
-                          &salesOrders_, &salesItems_, &orderBoxes_, &invoices_, &electronicInvoices_,
-                          &returnReports_, &returnReportItems_, &returnItems_, &requisitions_, &requisitionItems_,
-                          &inventories_, &inventoryProducts_, &inventoryCancelled_, &transformations_,
+    for (const auto* t : {&boxes_,
+                          &reversed_,
+                          &quarters_,
+                          &weighings_,
+                          &addressing_,
+                          &blocks_,
+                          &anomalies_,
+                          &purchases_,
+                          &lots_,
+                          &carcasses_,
+                          &carcassWeighings_,
+                          &tables_,
+                          &tableItems_,
+                          &orders_,
+                          &pallets_,
+                          &addresses_,
+                          &receptions_,
+                          &receptionItems_,
+                          &trackedItems_,
+                          &entryInvoices_,
+                          &salesOrders_,
+                          &salesItems_,
+                          &orderBoxes_,
+                          &invoices_,
+                          &electronicInvoices_,
+                          &returnReports_,
+                          &returnReportItems_,
+                          &returnItems_,
+                          &requisitions_,
+                          &requisitionItems_,
+                          &inventories_,
+                          &inventoryProducts_,
+                          &inventoryCancelled_,
+                          &transformations_,
                           &transformationItems_}) {
         summary.rows += (*t)->rows();
     }

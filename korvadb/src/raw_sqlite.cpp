@@ -11,7 +11,9 @@ RawStatement::RawStatement(sqlite3* db, std::string_view sql) : db_(db) {
     check(sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr), "prepare");
 }
 
-RawStatement::~RawStatement() { sqlite3_finalize(stmt_); }
+RawStatement::~RawStatement() {
+    sqlite3_finalize(stmt_);
+}
 
 void RawStatement::check(int rc, const char* what) const {
     if (rc != SQLITE_OK) {
@@ -19,11 +21,18 @@ void RawStatement::check(int rc, const char* what) const {
     }
 }
 
-void RawStatement::bindNull(int index) { check(sqlite3_bind_null(stmt_, index), "bind"); }
-void RawStatement::bind(int index, int64_t value) { check(sqlite3_bind_int64(stmt_, index, value), "bind"); }
-void RawStatement::bind(int index, double value) { check(sqlite3_bind_double(stmt_, index, value), "bind"); }
+void RawStatement::bindNull(int index) {
+    check(sqlite3_bind_null(stmt_, index), "bind");
+}
+void RawStatement::bind(int index, int64_t value) {
+    check(sqlite3_bind_int64(stmt_, index, value), "bind");
+}
+void RawStatement::bind(int index, double value) {
+    check(sqlite3_bind_double(stmt_, index, value), "bind");
+}
 void RawStatement::bind(int index, std::string_view value) {
-    check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT), "bind");
+    check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT),
+          "bind");
 }
 void RawStatement::bindOptional(int index, std::optional<int64_t> value) {
     if (value) {
@@ -55,9 +64,15 @@ void RawStatement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
-bool RawStatement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-int64_t RawStatement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-double RawStatement::real(int column) const { return sqlite3_column_double(stmt_, column); }
+bool RawStatement::isNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+int64_t RawStatement::integer(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+double RawStatement::real(int column) const {
+    return sqlite3_column_double(stmt_, column);
+}
 std::string RawStatement::text(int column) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();

@@ -23,9 +23,9 @@ public:
     void bind(int index, std::string_view value);
     void bindOptional(int index, std::optional<int64_t> value);
 
-    bool step();         // true while a row is available
-    void run();          // steps a statement that returns no rows, then resets it
-    void reset();        // ready for new bindings (bindings are cleared too)
+    bool step();   // true while a row is available
+    void run();    // steps a statement that returns no rows, then resets it
+    void reset();  // ready for new bindings (bindings are cleared too)
 
     bool isNull(int column) const;
     int64_t integer(int column) const;

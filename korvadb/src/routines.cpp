@@ -67,11 +67,12 @@ Routine function(std::string name, SqlType returns, int minArgs, int maxArgs, en
 void registerRoutines() {
     auto& registry = engine::RoutineRegistry::instance();
 
-    registry.add(procedure("KORVA.SET_NLS_PARAMETERS", 0, 0, [](Connection& connection, const std::vector<Value>&) {
-        connection.session().dateFormat = kDateFormat;
-        connection.session().numericCharacters = kNumericCharacters;
-        return Value();
-    }));
+    registry.add(
+        procedure("KORVA.SET_NLS_PARAMETERS", 0, 0, [](Connection& connection, const std::vector<Value>&) {
+            connection.session().dateFormat = kDateFormat;
+            connection.session().numericCharacters = kNumericCharacters;
+            return Value();
+        }));
 
     registry.add(procedure("KORVA.PKG_KORVA.SET_EMPRESA", 1, 1,
                            [](Connection& connection, const std::vector<Value>& args) {
@@ -84,8 +85,9 @@ void registerRoutines() {
                               return Value(currentCompany(connection.session()));
                           }));
 
-    registry.add(function("KORVA.PKG_ERRO.MENSAGEM_ERRO", SqlType::Text, 1, 1,
-                          [](Connection&, const std::vector<Value>& args) { return wordErrorMessage(args.at(0)); }));
+    registry.add(
+        function("KORVA.PKG_ERRO.MENSAGEM_ERRO", SqlType::Text, 1, 1,
+                 [](Connection&, const std::vector<Value>& args) { return wordErrorMessage(args.at(0)); }));
 
     registry.add(procedure("KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA", 0, 0,
                            [](Connection& connection, const std::vector<Value>&) {

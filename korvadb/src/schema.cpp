@@ -36,11 +36,14 @@ void applySchema(engine::Connection& owner, bool withIndexes) {
         applyIndexes(owner);
     }
     owner.execute(
-        "INSERT INTO KORVA.VERSAO_ESQUEMA (VERSAO, DATA_APLICACAO, DESCRICAO) VALUES (:versao, SYSDATE, :descricao)",
+        "INSERT INTO KORVA.VERSAO_ESQUEMA (VERSAO, DATA_APLICACAO, DESCRICAO) VALUES (:versao, SYSDATE, "
+        ":descricao)",
         {{"versao", kSchemaVersion}, {"descricao", "Esquema inicial da base da planta"}});
 }
 
-void applyIndexes(engine::Connection& owner) { owner.executeScript(embeddedSql(kIndexScript)); }
+void applyIndexes(engine::Connection& owner) {
+    owner.executeScript(embeddedSql(kIndexScript));
+}
 
 void dropSecondaryIndexes(engine::Connection& owner) {
     sqlite3* db = owner.raw();

@@ -16,8 +16,8 @@ namespace {
 
 using engine::Error;
 
-constexpr std::array<std::string_view, 8> kPlantSchemas = {"KORVA",     "KORVA_PCP", "KORVA_PEC", "KORVA_VEN",
-                                                           "KORVA_MAT", "KORVA_FIS", "KORVA_FIN", "KORVA_NFE"};
+constexpr std::array<std::string_view, 8> kPlantSchemas = {
+    "KORVA", "KORVA_PCP", "KORVA_PEC", "KORVA_VEN", "KORVA_MAT", "KORVA_FIS", "KORVA_FIN", "KORVA_NFE"};
 const std::string kSessionTable = "KORVA.KORVA_SESSION";
 const std::string kAccountingWorkTable = "KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO";
 
@@ -62,14 +62,17 @@ PasswordHash storedHash(const RawStatement& row, int firstColumn) {
     return hash;
 }
 
-Error logonDenied() { return Error(engine::kInvalidUsernamePassword, "invalid username/password; logon denied"); }
+Error logonDenied() {
+    return Error(engine::kInvalidUsernamePassword, "invalid username/password; logon denied");
+}
 
 Error roleRefused(const std::string& role) {
     return Error(engine::kRoleNotGranted, "role '" + role + "' not granted or invalid password");
 }
 
 bool roleGranted(sqlite3* db, const std::string& user, const std::string& role) {
-    RawStatement grant(db, "SELECT 1 FROM \"KORVA_SYS.PAPEL_USUARIO\" WHERE NOME_USUARIO = ?1 AND NOME_PAPEL = ?2");
+    RawStatement grant(
+        db, "SELECT 1 FROM \"KORVA_SYS.PAPEL_USUARIO\" WHERE NOME_USUARIO = ?1 AND NOME_PAPEL = ?2");
     grant.bind(1, user);
     grant.bind(2, role);
     return grant.step();
@@ -78,10 +81,10 @@ bool roleGranted(sqlite3* db, const std::string& user, const std::string& role) 
 }  // namespace
 
 std::string normalizeUserName(const std::string& name) {
-    const bool valid = !name.empty() && name.size() <= 30 && std::isalpha(static_cast<unsigned char>(name[0])) &&
-                       std::all_of(name.begin(), name.end(), [](unsigned char c) {
-                           return std::isalnum(c) || c == '_' || c == '$' || c == '#';
-                       });
+    const bool valid =
+        !name.empty() && name.size() <= 30 && std::isalpha(static_cast<unsigned char>(name[0])) &&
+        std::all_of(name.begin(), name.end(),
+                    [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#'; });
     if (!valid) {
         throw std::invalid_argument("invalid user name '" + name +
                                     "': a letter, then letters, digits, _, $ or # (at most 30)");
@@ -154,7 +157,8 @@ LoginRecord verifyLogin(sqlite3* db, const std::string& user, const std::string&
 engine::AccessPolicy accessPolicy() {
     return [](const engine::Session& session, const std::string& table,
               engine::Access access) -> std::optional<Error> {
-        if (session.isOwner || runsWithDefinerRights(session) || table == kSessionTable || isSqliteInternal(table)) {
+        if (session.isOwner || runsWithDefinerRights(session) || table == kSessionTable ||
+            isSqliteInternal(table)) {
             return std::nullopt;
         }
         const std::string schema = schemaOf(table);
@@ -185,7 +189,9 @@ engine::RoleVerifier roleVerifier() {
         if (!session.isOwner && !roleGranted(db, session.user, name)) {
             throw roleRefused(name);
         }
-        RawStatement row(db, "SELECT ALGORITMO, ITERACOES, SAL, HASH_SENHA FROM \"KORVA_SYS.PAPEL\" WHERE NOME_PAPEL = ?1");
+        RawStatement row(
+            db,
+            "SELECT ALGORITMO, ITERACOES, SAL, HASH_SENHA FROM \"KORVA_SYS.PAPEL\" WHERE NOME_PAPEL = ?1");
         row.bind(1, name);
         if (!row.step() || !verifyPassword(password, storedHash(row, 0))) {
             throw roleRefused(name);

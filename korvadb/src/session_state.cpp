@@ -14,7 +14,9 @@ int64_t integerVariable(const engine::Session& session, const std::string& key, 
 
 }  // namespace
 
-int64_t currentCompany(const engine::Session& session) { return integerVariable(session, kCompanyVariable, 1); }
+int64_t currentCompany(const engine::Session& session) {
+    return integerVariable(session, kCompanyVariable, 1);
+}
 
 void setCurrentCompany(engine::Session& session, int64_t company) {
     session.variables[kCompanyVariable] = engine::Value(company);

@@ -56,7 +56,9 @@ protected:
     }
 
     std::map<std::string, std::string> credentials() const {
-        return {{"KORVA_DB_USER", kUser}, {"KORVA_DB_PASSWORD", kPassword}, {"KORVA_ROLE_PASSWORD", kRolePassword}};
+        return {{"KORVA_DB_USER", kUser},
+                {"KORVA_DB_PASSWORD", kPassword},
+                {"KORVA_ROLE_PASSWORD", kRolePassword}};
     }
 
     TempFolder folder_;
@@ -74,15 +76,16 @@ TEST_F(DemoToolTest, MakesADemoDatabaseForTheGivenUser) {
         EXPECT_EQ(text.find(kRolePassword), std::string::npos) << "a password was shown";
     }
     for (const auto& entry : fs::directory_iterator(folder_.path())) {
-        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << "a scratch file was left";
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+            << "a scratch file was left";
     }
 }
 
 TEST_F(DemoToolTest, ArgumentsTakeThePlaceOfTheEnvironment) {
     const std::string file = folder_.file("argumentos.db");
-    const ToolRun r = run({file, "--user", "conferente", "--password", "outra", "--role-password", "PAPELX", "--company",
-                       "2", "--clock-offset", "-3600"},
-                      {});
+    const ToolRun r = run({file, "--user", "conferente", "--password", "outra", "--role-password", "PAPELX",
+                           "--company", "2", "--clock-offset", "-3600"},
+                          {});
     ASSERT_EQ(r.status, 0) << r.err;
     auto connection = korva::korvadb::login(file, "CONFERENTE", "outra");
     EXPECT_EQ(scalar(*connection, "select KORVA.PKG_KORVA.Get_Empresa EMPRESA from dual").toDouble(), 2.0);
@@ -102,20 +105,32 @@ TEST_F(DemoToolTest, RefusesABadCommandLineWithAClearMessage) {
     const std::string file = folder_.file("recusado.db");
     const std::map<std::string, std::string> noPassword = {{"KORVA_DB_USER", kUser},
                                                            {"KORVA_ROLE_PASSWORD", kRolePassword}};
-    const std::map<std::string, std::string> noRole = {{"KORVA_DB_USER", kUser}, {"KORVA_DB_PASSWORD", kPassword}};
+    const std::map<std::string, std::string> noRole = {{"KORVA_DB_USER", kUser},
+                                                       {"KORVA_DB_PASSWORD", kPassword}};
     const RefusalCase cases[] = {
         {"no file", {}, credentials(), 2, "no database file"},
         {"no login password", {file}, noPassword, 2, "KORVA_DB_PASSWORD"},
         {"no role password", {file}, noRole, 2, "KORVA_ROLE_PASSWORD"},
-        {"no user", {file}, {{"KORVA_DB_PASSWORD", kPassword}, {"KORVA_ROLE_PASSWORD", kRolePassword}}, 2,
+        {"no user",
+         {file},
+         {{"KORVA_DB_PASSWORD", kPassword}, {"KORVA_ROLE_PASSWORD", kRolePassword}},
+         2,
          "KORVA_DB_USER"},
         {"box count not a number", {file, "--boxes", "muitas"}, credentials(), 2, "--boxes"},
         {"no boxes", {file, "--boxes", "0"}, credentials(), 2, "--boxes"},
         {"option without its value", {file, "--boxes"}, credentials(), 2, "--boxes needs a value"},
         {"unknown option", {file, "--rapido"}, credentials(), 2, "unknown option --rapido"},
-        {"clock offset not a number", {file, "--clock-offset", "uma hora"}, credentials(), 2, "--clock-offset"},
+        {"clock offset not a number",
+         {file, "--clock-offset", "uma hora"},
+         credentials(),
+         2,
+         "--clock-offset"},
         {"two files", {file, folder_.file("outro.db")}, credentials(), 2, "only one database file"},
-        {"a user name that is no identifier", {file, "--user", "1OPERADOR"}, credentials(), 1, "invalid user name"},
+        {"a user name that is no identifier",
+         {file, "--user", "1OPERADOR"},
+         credentials(),
+         1,
+         "invalid user name"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -125,7 +140,8 @@ TEST_F(DemoToolTest, RefusesABadCommandLineWithAClearMessage) {
         EXPECT_FALSE(fs::exists(file)) << "nothing is made from a refused command line";
     }
     for (const auto& entry : fs::directory_iterator(folder_.path())) {
-        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << "a scratch file was left";
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+            << "a scratch file was left";
     }
 }
 
@@ -151,8 +167,8 @@ TEST_F(DemoToolTest, AnExistingFileIsReplacedOnlyWithForce) {
 TEST_F(DemoToolTest, HelpDescribesTheCommandLine) {
     const ToolRun r = run({"--help"}, {});
     EXPECT_EQ(r.status, 0);
-    for (const char* option : {"--boxes", "--user", "--password", "--role-password", "--clock-offset", "--force",
-                               "KORVA_DB_PASSWORD", "KORVA_ROLE_PASSWORD"}) {
+    for (const char* option : {"--boxes", "--user", "--password", "--role-password", "--clock-offset",
+                               "--force", "KORVA_DB_PASSWORD", "KORVA_ROLE_PASSWORD"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
 }

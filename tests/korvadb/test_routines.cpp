@@ -66,7 +66,8 @@ TEST_F(RoutinesTest, SetEmpresaMakesTheSessionsCompany) {
     for (const CompanyCase& c : cases) {
         SCOPED_TRACE(c.label);
         auto connection = korva::korvadb::login(file_, kUser, kPassword);
-        EXPECT_EQ(errorCodeOf(*connection, "BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;", {{"empresa", c.argument}}),
+        EXPECT_EQ(errorCodeOf(*connection, "BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;",
+                              {{"empresa", c.argument}}),
                   c.error);
         const Value company = scalar(*connection, "select KORVA.PKG_KORVA.Get_Empresa EMPRESA from dual");
         EXPECT_TRUE(company.isInteger()) << "a whole number";
@@ -102,23 +103,28 @@ TEST_F(RoutinesTest, MensagemErroWordsFailuresForTheOperator) {
          Value("Registro duplicado: já existe um registro com esta chave.")},
         {"busy", Value("ORA-00054: resource busy"),
          Value("O registro está em uso por outro usuário. Aguarde alguns instantes e tente novamente.")},
-        {"invalid number", Value("ORA-01722: invalid number"), Value("Número inválido: o valor informado não é um número.")},
+        {"invalid number", Value("ORA-01722: invalid number"),
+         Value("Número inválido: o valor informado não é um número.")},
         {"wrong login", Value("ORA-01017: invalid username/password; logon denied"),
          Value("Usuário ou senha inválidos. Acesso negado.")},
         {"message of a routine", Value("ORA-20001: Empresa não informada."), Value("Empresa não informada.")},
         {"routine message with its call stack",
-         Value("ORA-20100: CTB_ONLINE - Lançamento sem conta.\nORA-06512: at \"KORVA_FIS.PKG_CONTABILIZACAO\", line 12"),
+         Value("ORA-20100: CTB_ONLINE - Lançamento sem conta.\nORA-06512: at "
+               "\"KORVA_FIS.PKG_CONTABILIZACAO\", line 12"),
          Value("CTB_ONLINE - Lançamento sem conta.")},
-        {"code inside other text", Value("Falha ao abrir: ORA-01476: divisor is equal to zero"), Value("Divisão por zero.")},
+        {"code inside other text", Value("Falha ao abrir: ORA-01476: divisor is equal to zero"),
+         Value("Divisão por zero.")},
         {"unknown server code", Value("ORA-12345: something else"), Value("ORA-12345: something else")},
-        {"no server code", Value("Access violation at address 0040A1B2"), Value("Access violation at address 0040A1B2")},
+        {"no server code", Value("Access violation at address 0040A1B2"),
+         Value("Access violation at address 0040A1B2")},
         {"four digits only", Value("ORA-0094: x"), Value("ORA-0094: x")},
         {"null", Value(), Value()},
     };
     auto connection = korva::korvadb::login(file_, kUser, kPassword);
     for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(scalar(*connection, "select korva.pkg_erro.mensagem_erro(:1) mensagem from dual", {{"1", c.message}}),
+        EXPECT_EQ(scalar(*connection, "select korva.pkg_erro.mensagem_erro(:1) mensagem from dual",
+                         {{"1", c.message}}),
                   c.expected);
     }
 }
@@ -129,8 +135,10 @@ TEST_F(RoutinesTest, MensagemErroWordsTheEnginesOwnFailures) {
         const char* sql;
         const char* expected;
     } cases[] = {
-        {"SELECT X FROM KORVA_PCP.NAO_EXISTE", "A tabela ou visão não existe no banco de dados: KORVA_PCP.NAO_EXISTE."},
-        {"SELECT COUNT(*) FROM KORVA_PCP.LOTE_ENTRADA", "Usuário sem permissão para esta operação em KORVA_PCP.LOTE_ENTRADA."},
+        {"SELECT X FROM KORVA_PCP.NAO_EXISTE",
+         "A tabela ou visão não existe no banco de dados: KORVA_PCP.NAO_EXISTE."},
+        {"SELECT COUNT(*) FROM KORVA_PCP.LOTE_ENTRADA",
+         "Usuário sem permissão para esta operação em KORVA_PCP.LOTE_ENTRADA."},
         {"SELECT 1 / 0 FROM DUAL", "Divisão por zero."},
         {"SELECT TO_NUMBER('doze') FROM DUAL", "Número inválido: o valor informado não é um número."},
     };
@@ -143,7 +151,8 @@ TEST_F(RoutinesTest, MensagemErroWordsTheEnginesOwnFailures) {
             failure = error.what();
         }
         ASSERT_FALSE(failure.empty());
-        EXPECT_EQ(scalar(*connection, "select korva.pkg_erro.mensagem_erro(:1) mensagem from dual", {{"1", failure}}),
+        EXPECT_EQ(scalar(*connection, "select korva.pkg_erro.mensagem_erro(:1) mensagem from dual",
+                         {{"1", failure}}),
                   Value(c.expected))
             << failure;
     }
@@ -155,7 +164,8 @@ const char* kReport =
 // The library's two blocks, texts joined with nothing between.
 const char* kRecord = "BEGIN  KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;";
 const char* kReset =
-    "BEGIN  KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;";
+    "BEGIN  KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE "
+    "KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;";
 
 std::vector<std::string> column(korva::engine::Connection& connection, const char* sql, const char* name) {
     auto cursor = connection.query(sql);
@@ -174,7 +184,8 @@ std::vector<std::string> column(korva::engine::Connection& connection, const cha
 TEST_F(RoutinesTest, GravaInconsistenciaRecordsTheEntriesThatCannotBePosted) {
     auto connection = loginWithRole(file_);
     connection->execute(kRecord);
-    EXPECT_EQ(column(*connection, kReport, "CHAVE"), (std::vector<std::string>{"45902", "8831", "120455", "8761"}))
+    EXPECT_EQ(column(*connection, kReport, "CHAVE"),
+              (std::vector<std::string>{"45902", "8831", "120455", "8761"}))
         << "by date, then kind; sound and posted entries left out";
     EXPECT_EQ(column(*connection, kReport, "CODIGO_EMPRESA"), (std::vector<std::string>{"1", "1", "1", "1"}));
     const std::vector<std::string> descriptions = column(*connection, kReport, "DESCRICAO_ERRO");
@@ -229,7 +240,8 @@ TEST_F(RoutinesTest, OnlinePostingRaisesTheAccountingFailureUntilTheEntriesAreSo
     } catch (const Error& error) {
         EXPECT_EQ(error.code(), 20100);
         EXPECT_NE(std::string(error.what()).find("CTB_ONLINE"), std::string::npos);
-        EXPECT_NE(std::string(error.what()).find("4 lançamentos inconsistentes na empresa 1"), std::string::npos)
+        EXPECT_NE(std::string(error.what()).find("4 lançamentos inconsistentes na empresa 1"),
+                  std::string::npos)
             << error.what();
     }
     owner->execute(
@@ -257,19 +269,22 @@ TEST_F(RoutinesTest, PropriedadeRuralLoteCidadeGivesTheOriginOfALot) {
     auto connection = loginWithRole(file_);
     for (const OriginCase& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(scalar(*connection,
-                         "select korva_pec.pkg_lote_abate.propriedade_rural_lote_cidade (:id) ORIGEM from dual",
-                         {{"id", c.lot}}),
-                  c.origin);
+        EXPECT_EQ(
+            scalar(*connection,
+                   "select korva_pec.pkg_lote_abate.propriedade_rural_lote_cidade (:id) ORIGEM from dual",
+                   {{"id", c.lot}}),
+            c.origin);
     }
     // Called row by row inside a query, as the traceability screen does.
-    EXPECT_EQ(rows(*connection,
-                   "SELECT la.sequencia, korva_pec.pkg_lote_abate.propriedade_rural_lote_cidade (la.id_lote_abate) "
-                   "PROCEDENCIA FROM korva_pec.lote_abate la WHERE la.codigo_empresa = 1 ORDER BY la.id_lote_abate"),
-              (Rows{{"1", "FAZENDA SANTA LUZIA - Rio Verde/GO"},
-                    {"2", "FAZENDA TRÊS LAGOAS - Dourados/MS"},
-                    {"1", "SÍTIO BOA ESPERANÇA - Rondonópolis/MT"},
-                    {"2", "ESTÂNCIA SÃO PEDRO"}}));
+    EXPECT_EQ(
+        rows(
+            *connection,
+            "SELECT la.sequencia, korva_pec.pkg_lote_abate.propriedade_rural_lote_cidade (la.id_lote_abate) "
+            "PROCEDENCIA FROM korva_pec.lote_abate la WHERE la.codigo_empresa = 1 ORDER BY la.id_lote_abate"),
+        (Rows{{"1", "FAZENDA SANTA LUZIA - Rio Verde/GO"},
+              {"2", "FAZENDA TRÊS LAGOAS - Dourados/MS"},
+              {"1", "SÍTIO BOA ESPERANÇA - Rondonópolis/MT"},
+              {"2", "ESTÂNCIA SÃO PEDRO"}}));
     auto withoutRole = korva::korvadb::login(file_, kUser, kPassword);
     EXPECT_EQ(errorCodeOf(*withoutRole,
                           "SELECT korva_pec.pkg_lote_abate.propriedade_rural_lote_cidade(3001) X FROM DUAL"),

@@ -87,8 +87,9 @@ TEST_F(SecurityTest, ALockedAccountIsRefused) {
 
 TEST_F(SecurityTest, WithoutTheRoleThePlantSchemasAreRefusedNamingTheTable) {
     auto connection = korva::korvadb::login(file_, kUser, kPassword);
-    const char* tables[] = {"KORVA_PCP.LOTE_ENTRADA", "KORVA_PCP.LOTE_ENTRADA_ESTORNO", "KORVA_FIS.EMPRESA",
-                            "KORVA_VEN.PRODUTO", "KORVA.VERSAO_ESQUEMA", "KORVA_NFE.NOTA_FISCAL"};
+    const char* tables[] = {"KORVA_PCP.LOTE_ENTRADA", "KORVA_PCP.LOTE_ENTRADA_ESTORNO",
+                            "KORVA_FIS.EMPRESA",      "KORVA_VEN.PRODUTO",
+                            "KORVA.VERSAO_ESQUEMA",   "KORVA_NFE.NOTA_FISCAL"};
     for (const char* table : tables) {
         SCOPED_TRACE(table);
         try {
@@ -101,8 +102,13 @@ TEST_F(SecurityTest, WithoutTheRoleThePlantSchemasAreRefusedNamingTheTable) {
     }
     // The handover table, DUAL and the session routines need no role.
     EXPECT_EQ(errorCodeOf(*connection, "SELECT 1 FROM DUAL"), 0);
-    EXPECT_EQ(errorCodeOf(*connection, "INSERT INTO korva.korva_session (name, c_value, n_value) VALUES ('*BDE*X', 'Y', 1)"), 0);
-    EXPECT_EQ(rows(*connection, "select * from korva.korva_session where name like '*BDE*%' order by n_value").size(), 1u);
+    EXPECT_EQ(
+        errorCodeOf(*connection,
+                    "INSERT INTO korva.korva_session (name, c_value, n_value) VALUES ('*BDE*X', 'Y', 1)"),
+        0);
+    EXPECT_EQ(rows(*connection, "select * from korva.korva_session where name like '*BDE*%' order by n_value")
+                  .size(),
+              1u);
     EXPECT_EQ(errorCodeOf(*connection, "delete korva.korva_session where name like '*BDE*%'"), 0);
     EXPECT_EQ(errorCodeOf(*connection, "BEGIN KORVA.SET_NLS_PARAMETERS; END;"), 0);
     EXPECT_EQ(scalar(*connection, "select KORVA.PKG_KORVA.Get_Empresa EMPRESA from dual").toDouble(), 1.0);
@@ -117,8 +123,8 @@ struct RoleCase {
 TEST_F(SecurityTest, SetRoleNeedsTheRolePassword) {
     const RoleCase cases[] = {
         {"wrong password", "SET ROLE KORVA_USER IDENTIFIED BY ERRADA", false},
-        {"password in another case", std::string("SET ROLE KORVA_USER IDENTIFIED BY ") + "papel7teste9korva3user5x2q8w",
-         false},
+        {"password in another case",
+         std::string("SET ROLE KORVA_USER IDENTIFIED BY ") + "papel7teste9korva3user5x2q8w", false},
         {"unknown role", std::string("SET ROLE KORVA_ADMIN IDENTIFIED BY ") + kRolePassword, false},
         {"right password", std::string("SET ROLE KORVA_USER IDENTIFIED BY ") + kRolePassword, true},
         {"role name in lower case", std::string("set role korva_user identified by ") + kRolePassword, true},
@@ -182,7 +188,8 @@ TEST_F(SecurityTest, PasswordsAreKeptOnlyAsSaltedHashes) {
         sqlite3_finalize(stmt);
         return values;
     };
-    const auto users = texts("SELECT NOME_USUARIO, ALGORITMO, SAL, HASH_SENHA FROM \"KORVA_SYS.USUARIO\" ORDER BY 1");
+    const auto users =
+        texts("SELECT NOME_USUARIO, ALGORITMO, SAL, HASH_SENHA FROM \"KORVA_SYS.USUARIO\" ORDER BY 1");
     ASSERT_EQ(users.size(), 8u);
     EXPECT_EQ(users[1], "PBKDF2-SHA256");
     EXPECT_NE(users[2], users[6]) << "each user has a salt of its own";

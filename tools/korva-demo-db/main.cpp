@@ -99,13 +99,12 @@ void build(const Options& options, const fs::path& target) {
         what = "demo set (barcodes: korvadb/DEMO_BARCODES.md)";
     }
     owner->close();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char timing[32];
     std::snprintf(timing, sizeof timing, "%.1f s", seconds);
     std::cout << "korva-demo-db: " << what << "\n"
-              << "korva-demo-db: login user " << options.user << ", default company " << options.defaultCompany
-              << "; made in " << timing << ", " << megabytes(target) << "\n";
+              << "korva-demo-db: login user " << options.user << ", default company "
+              << options.defaultCompany << "; made in " << timing << ", " << megabytes(target) << "\n";
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ double realNumber(const std::string& option, const std::string& text) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || !std::isfinite(value) || std::fabs(value) > 10.0 * 365 * 86400) {
-        throw std::invalid_argument(option + " needs a number of seconds (at most ten years either way), not '" +
-                                    text + "'");
+        throw std::invalid_argument(
+            option + " needs a number of seconds (at most ten years either way), not '" + text + "'");
     }
     return value;
 }
@@ -91,8 +91,9 @@ Options parseOptions(const std::vector<std::string>& args,
         throw std::invalid_argument("no login password: set KORVA_DB_PASSWORD (or give --password)");
     }
     if (options.rolePassword.empty()) {
-        throw std::invalid_argument("no password for the role KORVA_USER: set KORVA_ROLE_PASSWORD (or give "
-                                    "--role-password)");
+        throw std::invalid_argument(
+            "no password for the role KORVA_USER: set KORVA_ROLE_PASSWORD (or give "
+            "--role-password)");
     }
     return options;
 }

@@ -10,14 +10,14 @@ namespace korva::demodb {
 
 struct Options {
     std::string file;
-    std::optional<int64_t> boxes;  // --boxes N: the plant-scale set instead of the demo set
-    std::string user;              // --user or KORVA_DB_USER
-    std::string password;          // --password or KORVA_DB_PASSWORD
-    std::string rolePassword;      // --role-password or KORVA_ROLE_PASSWORD
-    int defaultCompany = 1;        // --company
-    double clockOffsetSeconds = 0; // --clock-offset
-    uint64_t seed = 20240521;      // --seed
-    bool force = false;            // --force: replace an existing file
+    std::optional<int64_t> boxes;   // --boxes N: the plant-scale set instead of the demo set
+    std::string user;               // --user or KORVA_DB_USER
+    std::string password;           // --password or KORVA_DB_PASSWORD
+    std::string rolePassword;       // --role-password or KORVA_ROLE_PASSWORD
+    int defaultCompany = 1;         // --company
+    double clockOffsetSeconds = 0;  // --clock-offset
+    uint64_t seed = 20240521;       // --seed
+    bool force = false;             // --force: replace an existing file
     bool help = false;
 };
 

@@ -19,16 +19,16 @@ void loadDemoData(engine::Connection& owner);
 using Progress = std::function<void(std::string_view stage, double done)>;
 
 struct PlantOptions {
-    int64_t boxes = 0;          // how many boxes (current ones; about 5 % also among the reversed)
-    uint64_t seed = 20240521;   // the same seed and count give the same data
-    Progress progress;          // optional
+    int64_t boxes = 0;         // how many boxes (current ones; about 5 % also among the reversed)
+    uint64_t seed = 20240521;  // the same seed and count give the same data
+    Progress progress;         // optional
 };
 
 struct PlantSummary {
     int64_t boxes = 0;
     int64_t reversedBoxes = 0;
-    int64_t rows = 0;           // rows written in every table
-    int days = 0;               // production days covered, ending yesterday
+    int64_t rows = 0;  // rows written in every table
+    int days = 0;      // production days covered, ending yesterday
 };
 
 // Loads the plant-scale set into a new database (schema created, no plant data yet), as the
