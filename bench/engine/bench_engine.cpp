@@ -476,10 +476,20 @@ void benchFirstTranslation(Connection& db, int repetitions) {
         db.translate(sql);
         samples.push_back(elapsedUs(t0));
     }
+    // The catalog's part: reading every table and column of the schema, with a statement that
+    // is almost nothing to translate.
+    std::vector<double> catalogSamples;
+    for (int i = 0; i < repetitions; ++i) {
+        db.clearCaches();
+        t0 = Clock::now();
+        db.translate("SELECT * FROM KORVA_MAT.CAMARA");
+        catalogSamples.push_back(elapsedUs(t0));
+    }
     std::printf("  statement: %zu characters in, %zu characters of SQLite out\n", sql.size(),
                 translated.size());
     std::printf("  first translation in this process: %.1f us (target < 1000 us)\n", firstUs);
     printStats("after clearing the caches", statsOf(samples), "us");
+    printStats("of which reading the catalog", statsOf(catalogSamples), "us");
     // The statement must also run: one lookup through it.
     auto cursor = db.query(sql, Params{{"NUMERO_CAIXA", Value(boxNumber(1))}});
     std::size_t rows = 0;
@@ -547,7 +557,8 @@ int main(int argc, char** argv) {
         }
         auto db = Connection::open(path, korva::engine::OpenOptions{false, 5000});
         sqlite3* raw = nullptr;
-        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        // Same terms as the engine: a handle used by one thread at a time.
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
 
         std::printf("\n[1] box query, %d random boxes among %d (per box: fastest of 3 runs per side)\n",

@@ -119,7 +119,9 @@ Connection::Impl::~Impl() {
 }
 
 void Connection::Impl::open(const std::string& path, const OpenOptions& options) {
-    const int flags = SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
+    // A connection serves one thread at a time (its caches are not shared), so SQLite's own
+    // per-call locking is not needed.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (options.create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -160,6 +162,18 @@ const DateMask& Connection::Impl::sessionDateMask() {
     return *sessionMask;
 }
 
+const DateMask& Connection::Impl::dateMask(std::string_view text) {
+    constexpr std::size_t kMaxMasks = 64;
+    if (const auto it = dateMasks.find(text); it != dateMasks.end()) {
+        return *it->second;
+    }
+    auto mask = std::make_unique<DateMask>(text);  // throws on a bad mask: nothing kept
+    if (dateMasks.size() >= kMaxMasks) {
+        dateMasks.clear();
+    }
+    return *dateMasks.emplace(std::string(text), std::move(mask)).first->second;
+}
+
 void Connection::Impl::ensureOpen() const {
     if (db == nullptr) {
         throw Error(kNotConnected, "not connected: the connection to '" + owner.path() + "' is closed");
@@ -188,16 +202,24 @@ void Connection::Impl::fail(int rc) {
 }
 
 std::shared_ptr<const Translation> Connection::Impl::translation(std::string_view sql) {
+    for (const RecentTranslation& r : recent) {
+        if (r.text != nullptr && r.text->size() == sql.size() &&
+            std::memcmp(r.text->data(), sql.data(), sql.size()) == 0) {
+            return r.translation;
+        }
+    }
     if (auto it = translations.find(sql); it != translations.end()) {
+        remember(it->first, it->second);
         return it->second;
     }
     catalog.refresh();
     auto t = std::make_shared<const Translation>(translateStatement(sql, catalog));
     if (translations.size() >= kMaxTranslations) {
-        translations.clear();
+        forgetTranslations();
         clearStatements();  // their statements are keyed by the translations just dropped
     }
-    translations.emplace(std::string(sql), t);
+    const auto inserted = translations.emplace(std::string(sql), t).first;
+    remember(inserted->first, t);
     return t;
 }
 
@@ -278,8 +300,18 @@ void Connection::Impl::clearStatements() {
     ++statementGeneration;
 }
 
-void Connection::Impl::clearCaches() {
+void Connection::Impl::remember(const std::string& text, const std::shared_ptr<const Translation>& t) {
+    recent[recentNext] = RecentTranslation{&text, t};
+    recentNext = (recentNext + 1) % recent.size();
+}
+
+void Connection::Impl::forgetTranslations() {
     translations.clear();
+    recent.fill(RecentTranslation{});
+}
+
+void Connection::Impl::clearCaches() {
+    forgetTranslations();
     clearStatements();
     catalog.invalidate();
 }

@@ -4,6 +4,7 @@
 // SQLite callback (kept here and rethrown once SQLite has returned).
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -75,9 +76,20 @@ struct Connection::Impl {
     // A failure thrown inside a SQLite callback, rethrown when SQLite returns.
     std::exception_ptr pendingError;
 
-    // The session's date format, read again only when it changes.
+    // Date masks read once and kept (the session's format is read again when it changes).
     const DateMask& sessionDateMask();
+    const DateMask& dateMask(std::string_view text);
     std::unique_ptr<DateMask> sessionMask;
+    std::unordered_map<std::string, std::unique_ptr<DateMask>, TextHash, std::equal_to<>> dateMasks;
+
+    // The statements run last, looked at before the translation cache is hashed: a program
+    // runs the same few long statements over and over.
+    struct RecentTranslation {
+        const std::string* text = nullptr;  // a key of `translations`
+        std::shared_ptr<const Translation> translation;
+    };
+    std::array<RecentTranslation, 4> recent;
+    std::size_t recentNext = 0;
 
     std::unordered_map<std::string, std::shared_ptr<const Translation>, TextHash, std::equal_to<>>
         translations;
@@ -92,6 +104,8 @@ struct Connection::Impl {
     void ensureOpen() const;
 
     std::shared_ptr<const Translation> translation(std::string_view sql);
+    void remember(const std::string& text, const std::shared_ptr<const Translation>& t);
+    void forgetTranslations();
     // Borrows a prepared statement for `sql` (a string inside *owner): an idle one, or a new one.
     StatementLease lease(const std::shared_ptr<const Translation>& owner, const std::string& sql);
     void giveBack(const std::string* sql, sqlite3_stmt* stmt, uint64_t generation);

@@ -14,22 +14,17 @@ CivilTime sessionNow(sqlite3_context* ctx) {
     return civilFromDays(localNowDays(sessionOf(ctx).clockOffsetSeconds));
 }
 
-// Applies the mask given as argument `index` (or the session's format when there is none). A
-// constant mask is read once per statement and kept with it.
+// Applies the mask given as argument `index` (or the session's format when there is none).
+// Masks are read once per connection: a statement runs with the same few masks again and again.
 template <typename Use>
 auto withMask(sqlite3_context* ctx, int argc, sqlite3_value** argv, int index, Use use) {
     if (index >= argc) {
         return use(implOf(ctx).sessionDateMask());
     }
-    const std::string text = *argText(argv[index]);
-    if (const auto* kept = static_cast<const DateMask*>(sqlite3_get_auxdata(ctx, index));
-        kept != nullptr && kept->text() == text) {
-        return use(*kept);
-    }
-    auto fresh = std::make_unique<DateMask>(text);
-    auto result = use(*fresh);
-    sqlite3_set_auxdata(ctx, index, fresh.release(), [](void* p) { delete static_cast<DateMask*>(p); });
-    return result;
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[index]));
+    const std::string_view text(p != nullptr ? p : "",
+                                static_cast<std::size_t>(sqlite3_value_bytes(argv[index])));
+    return use(implOf(ctx).dateMask(text));
 }
 
 void kDateText(sqlite3_context* ctx, int, sqlite3_value** argv) {
