@@ -91,13 +91,17 @@ class AlertAnswerTest : public AlertTest, public ::testing::WithParamInterface<A
 
 TEST_P(AlertAnswerTest, EachAnswerSetsResultadoAndTheModalResult) {
     alert->Panel1->setCaption(QStringLiteral("Confirma a impressão?"));
+    // What had the focus at the moment the answer closed the alert.
+    QWidget* focusedAtClose = alert;
+    QObject::connect(alert, &QDialog::finished, alert, [this, &focusedAtClose] { focusedAtClose = alert->focusWidget(); });
     const platform::ModalResult result = showAnswering([this](QWidget*) {
         alert->SpeedButton1->setFocus();
         GetParam().answer(alert);
     });
     EXPECT_EQ(alert->resultado, GetParam().resultado);
     EXPECT_EQ(result, GetParam().modalResult);
-    EXPECT_EQ(alert->focusWidget() == nullptr, GetParam().focusTakenAway);
+    EXPECT_NE(focusedAtClose, alert) << "the alert did not finish";
+    EXPECT_EQ(focusedAtClose == nullptr, GetParam().focusTakenAway);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,8 @@
 #include "korva/platform/gtest_printers.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "korva/platform/sound.h"
 
@@ -50,6 +52,43 @@ TEST_F(SoundTest, PlayerRefusesWhatItCannotDo) {
     player.open();
     player.close();
     EXPECT_THROW(player.play(), SoundError) << "closed again";
+}
+
+TEST_F(SoundTest, OnlyWaveFilesOpen) {
+    QTemporaryDir folder;
+    const QByteArray tone = [] {
+        QFile file(kOkTone);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(tone.isEmpty());
+    struct Case {
+        const char* name;
+        QByteArray content;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the generated tone", tone, true},
+        {"empty", QByteArray(), false},
+        {"text", QByteArray("RIFF but not really a wave file"), false},
+        {"truncated data chunk", tone.left(tone.size() / 2), false},
+        {"compressed samples", QByteArray(tone).replace(20, 2, QByteArray("\x02\x00", 2)), false},
+    };
+    for (const Case& c : cases) {
+        const QString path = folder.filePath(QString::fromLatin1(c.name) + QStringLiteral(".wav"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        SoundPlayer player;
+        player.setFileName(path);
+        if (c.opens) {
+            EXPECT_NO_THROW(player.open()) << c.name;
+            EXPECT_TRUE(player.isOpen()) << c.name;
+        } else {
+            EXPECT_THROW(player.open(), SoundError) << c.name;
+            EXPECT_FALSE(player.isOpen()) << c.name;
+        }
+    }
 }
 
 TEST_F(SoundTest, BeepsAreCounted) {

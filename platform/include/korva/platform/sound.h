@@ -1,11 +1,14 @@
 #pragma once
 // Sound: a player for wave files (the stand-in for the platform's media player component) and the
 // system beep. Every play and beep is counted so that tests can see what an operator would hear.
+#include <QAudioFormat>
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <stdexcept>
 
-class QSoundEffect;
+class QAudioSink;
+class QBuffer;
 
 namespace korva::platform {
 
@@ -14,8 +17,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A player for one wave file. `enabled` is a flag the caller keeps (the player's button state);
-// open() and play() raise SoundError when they cannot do their work.
+// A player for one wave file (uncompressed PCM, 8/16/32-bit integer or 32-bit float). `enabled`
+// is a flag the caller keeps (the player's button state). open() raises SoundError when the file
+// is missing or is no such wave file, play() when the player is not open. A workstation without
+// a sound device plays silently: lastError() tells.
 class SoundPlayer : public QObject {
     Q_OBJECT
 
@@ -30,18 +35,27 @@ public:
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
 
-    // Loads the file; raises when it does not exist.
+    // Reads the file; raises when it is missing or no wave file.
     void open();
     bool isOpen() const { return open_; }
-    // Starts playing and returns at once; raises when the player is not open.
+    // Starts playing from the start and returns at once; raises when the player is not open.
     void play();
+    // Stops playing and forgets the file's sound.
     void close();
 
+    QString lastError() const { return lastError_; }
+
 private:
+    void stop();
+
     QString fileName_;
     bool enabled_ = false;
     bool open_ = false;
-    QSoundEffect* effect_ = nullptr;
+    QAudioFormat format_;
+    QByteArray samples_;
+    QAudioSink* sink_ = nullptr;
+    QBuffer* buffer_ = nullptr;
+    QString lastError_;
 };
 
 // The system's default beep.
