@@ -223,9 +223,21 @@ std::shared_ptr<const Translation> Connection::Impl::translation(std::string_vie
     return t;
 }
 
+void Connection::Impl::checkAuthority() {
+    const Session& s = owner.session();
+    if (s.enabledRoles != authorisedAs.roles || s.user != authorisedAs.user ||
+        s.isOwner != authorisedAs.isOwner) {
+        clearStatements();
+        authorisedAs = Authority{s.enabledRoles, s.user, s.isOwner};
+    }
+}
+
 StatementLease Connection::Impl::lease(const std::shared_ptr<const Translation>& owner,
                                        const std::string& sql) {
     ensureOpen();
+    if (policy) {
+        checkAuthority();
+    }
     if (auto it = statements.find(&sql); it != statements.end() && !it->second.idle.empty()) {
         sqlite3_stmt* stmt = it->second.idle.back();
         it->second.idle.pop_back();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -70,6 +71,16 @@ struct Connection::Impl {
 
     AccessPolicy policy;
     RoleVerifier roleVerifier;
+    // The session as it was when the cached statements were authorised; statements are
+    // prepared again once it changes (a role dropped must not leave its rights behind).
+    struct Authority {
+        std::set<std::string> roles;
+        std::string user;
+        bool isOwner = true;
+        bool operator==(const Authority&) const = default;
+    };
+    Authority authorisedAs;
+    void checkAuthority();
     // Decisions of the policy within one prepare (the authorizer asks once per column).
     std::unordered_map<std::string, int> accessDecisions;
 

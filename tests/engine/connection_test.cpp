@@ -325,6 +325,12 @@ TEST_F(AccessPolicyTest, SetRoleNeedsTheVerifierAndReauthorisesStatements) {
     EXPECT_EQ(scalar(*db, sql).toDouble(), 1);
     EXPECT_EQ(errorCodeOf([&] { db->execute("DELETE FROM SECRET"); }), kInsufficientPrivileges);
 
+    // A role dropped from the session takes its rights along, also from prepared statements.
+    db->session().enabledRoles.clear();
+    EXPECT_EQ(errorCodeOf([&] { db->query(sql); }), kTableNotFound);
+    db->session().enabledRoles.insert("READER");
+    EXPECT_EQ(scalar(*db, sql).toDouble(), 1);
+
     // Dropping the policy lifts every check.
     db->session().enabledRoles.clear();
     db->setAccessPolicy(nullptr);
