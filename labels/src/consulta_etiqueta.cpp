@@ -1,5 +1,6 @@
 #include "korva/labels/consulta_etiqueta.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -349,7 +350,12 @@ void TF_ConsultaEtiqueta::FormShow() {
         edtCodBar->setReadOnly(true);
         cbCodBarManual->setEnabled(false);
         edtCodBarExit();
-        btnLocalizar->hide();
+        // A toolbar shows and hides its widgets through their actions.
+        for (QAction* acao : ToolBar1->actions()) {
+            if (ToolBar1->widgetForAction(acao) == btnLocalizar) {
+                acao->setVisible(false);
+            }
+        }
         return;
     }
     configurarLeitor();
@@ -393,7 +399,7 @@ void TF_ConsultaEtiqueta::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
-        QDialog::closeEvent(event);
+        event->accept();
         return;
     }
     forms::TF_Single_Form5::closeEvent(event);
@@ -528,9 +534,7 @@ void TF_ConsultaEtiqueta::processarLeitura() {
     localizarCaixa(aparar(numero_caixa));
     if (Q_LoteEntrada.IsEmpty()) {
         edtCodBar->clear();
-        if (F_ImpressaoEtiquetasMensagem && !F_ImpressaoEtiquetasMensagem->isVisible()) {
-            mostrarAlertaOK(kCaixaNaoLocalizada);
-        }
+        mostrarAlertaOK(kCaixaNaoLocalizada, SeJaVisivel::NaoMostrar);
         return;
     }
     tocarSomOK();
@@ -579,7 +583,7 @@ std::optional<QString> TF_ConsultaEtiqueta::decodificar(const QString& leitura) 
     return numero;
 }
 
-void TF_ConsultaEtiqueta::mostrarAlertaOK(const QString& mensagem) {
+void TF_ConsultaEtiqueta::mostrarAlertaOK(const QString& mensagem, SeJaVisivel seJaVisivel) {
     if (!F_ImpressaoEtiquetasMensagem) {
         return;
     }
@@ -589,6 +593,9 @@ void TF_ConsultaEtiqueta::mostrarAlertaOK(const QString& mensagem) {
     alerta.SpeedButton1->setVisible(true);
     alerta.SpeedButton2->setVisible(false);
     alerta.SpeedButton3->setVisible(false);
+    if (seJaVisivel == SeJaVisivel::NaoMostrar && alerta.isVisible()) {
+        return;
+    }
     alerta.showModal();
 }
 

@@ -83,6 +83,8 @@ public:
 
     bool emModoConsulta() const { return modoConsulta; }
     const QString& dadosEntrada() const { return DadosEntrada; }
+    // The box number the last valid read decoded to.
+    const QString& numeroCaixa() const { return numero_caixa; }
 
     // Handlers.
     void FormCreate() override;
@@ -123,7 +125,10 @@ private:
     void localizarCaixa(const QString& numero);
     void recarregarHistorico(const QString& numeroCaixa);
     void limparHistorico();
-    void mostrarAlertaOK(const QString& mensagem);
+    // Fills the alert with the message, only OK visible, and shows it modally; with NaoMostrar an
+    // alert already on screen takes the message without being shown again.
+    enum class SeJaVisivel { Mostrar, NaoMostrar };
+    void mostrarAlertaOK(const QString& mensagem, SeJaVisivel seJaVisivel = SeJaVisivel::Mostrar);
     void configurarLeitor();
 
     QString DadosEntrada;
