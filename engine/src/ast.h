@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "korva/engine/value.h"
@@ -11,17 +12,36 @@
 
 namespace korva::engine::dialect {
 
-// An identifier: upper case when written unquoted, as written when quoted.
+// An identifier: upper case when written unquoted, as written when quoted. The text views the
+// statement (or its upper-case copy), which outlives the tree.
 struct Name {
-    std::string text;
+    std::string_view text;
     bool quoted = false;
     SourcePos pos;
 };
-using NamePath = std::vector<Name>;  // a.b.c
+// a.b.c: at most three parts (schema.table.column, schema.package.function), kept inline.
+class NamePath {
+public:
+    static constexpr std::size_t kMaxParts = 3;
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const Name& operator[](std::size_t i) const { return parts_[i]; }
+    const Name& front() const { return parts_[0]; }
+    const Name& back() const { return parts_[count_ - 1]; }
+    const Name* begin() const { return parts_; }
+    const Name* end() const { return parts_ + count_; }
+    bool full() const { return count_ == kMaxParts; }
+    void push_back(const Name& n) { parts_[count_++] = n; }
+
+private:
+    Name parts_[kMaxParts];
+    std::size_t count_ = 0;
+};
 
 struct Query;
 struct Expr;
-using ExprPtr = std::unique_ptr<Expr>;
+// Expression nodes live in the statement's arena; the tree holds plain pointers.
+using ExprPtr = Expr*;
 using QueryPtr = std::unique_ptr<Query>;
 
 enum class ExprKind : uint8_t {
@@ -82,12 +102,12 @@ struct FromItem {
     QueryPtr subquery;
     std::optional<Name> alias;
     JoinKind join = JoinKind::Comma;  // how it joins the items before it
-    ExprPtr on;
+    ExprPtr on = nullptr;
     SourcePos pos;
 };
 
 struct SelectItem {
-    ExprPtr expr;  // null for * and alias.*
+    ExprPtr expr = nullptr;  // null for * and alias.*
     bool star = false;
     NamePath starQualifier;  // alias.* (empty for a bare *)
     std::optional<Name> alias;
@@ -100,9 +120,9 @@ struct SelectCore {
     bool distinct = false;
     std::vector<SelectItem> items;
     std::vector<FromItem> from;
-    ExprPtr where;
+    ExprPtr where = nullptr;
     std::vector<ExprPtr> groupBy;
-    ExprPtr having;
+    ExprPtr having = nullptr;
     SourcePos pos;
 };
 
@@ -111,7 +131,7 @@ enum class SetOp : uint8_t { None, UnionAll, Union, Minus, Intersect };
 enum class NullsOrder : uint8_t { Default, First, Last };
 
 struct OrderItem {
-    ExprPtr expr;
+    ExprPtr expr = nullptr;
     bool descending = false;
     NullsOrder nulls = NullsOrder::Default;
 };
@@ -137,7 +157,7 @@ struct ColumnDef {
     bool notNull = false;
     bool primaryKey = false;
     bool unique = false;
-    ExprPtr defaultValue;
+    ExprPtr defaultValue = nullptr;
     NamePath references;
     std::vector<Name> referencedColumns;
 };
@@ -153,13 +173,35 @@ struct TableConstraint {
 
 struct Assignment {
     Name column;
-    ExprPtr value;
+    ExprPtr value = nullptr;
 };
+
+// Owner of every expression node of one statement: blocks of nodes, freed together.
+class ExprArena {
+public:
+    Expr* make();
+
+private:
+    static constexpr std::size_t kBlock = 128;
+    std::vector<std::unique_ptr<Expr[]>> blocks_;
+    std::size_t used_ = kBlock;
+};
+
+inline Expr* ExprArena::make() {
+    if (used_ == kBlock) {
+        blocks_.push_back(std::make_unique<Expr[]>(kBlock));
+        used_ = 0;
+    }
+    return &blocks_.back()[used_++];
+}
 
 struct Statement;
 using StatementPtr = std::unique_ptr<Statement>;
 
 struct Statement {
+    // Declared first so that it goes last: the nodes outlive everything that points at them.
+    std::unique_ptr<ExprArena> arena;
+
     enum class Kind : uint8_t {
         Query,
         Insert,
@@ -188,7 +230,7 @@ struct Statement {
     std::vector<bool> descending; // index columns
     std::vector<ExprPtr> values;  // INSERT VALUES; call arguments
     std::vector<Assignment> assignments;  // UPDATE SET
-    ExprPtr where;
+    ExprPtr where = nullptr;
 
     bool temporary = false;  // CREATE GLOBAL TEMPORARY TABLE
     bool unique = false;     // CREATE UNIQUE INDEX

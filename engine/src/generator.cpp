@@ -19,7 +19,7 @@ std::string nameList(const std::vector<Name>& names) {
     return out;
 }
 
-int columnIndex(const std::vector<CatalogColumn>& columns, const std::string& name) {
+int columnIndex(const std::vector<CatalogColumn>& columns, std::string_view name) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (columns[i].name == name) return static_cast<int>(i);
     }
@@ -27,7 +27,7 @@ int columnIndex(const std::vector<CatalogColumn>& columns, const std::string& na
 }
 
 [[noreturn]] void failColumn(const Name& name) {
-    failAt(kInvalidIdentifier, "\"" + name.text + "\": invalid identifier", name.pos);
+    failAt(kInvalidIdentifier, "\"" + std::string(name.text) + "\": invalid identifier", name.pos);
 }
 
 }  // namespace
@@ -119,6 +119,7 @@ Source Generator::targetSource(const Statement& s, CatalogTable& table, std::str
     if (found == nullptr) throw Error(kTableNotFound, "table or view does not exist: " + qualified);
     table = *found;
     Source src;
+    src.columns = &found->columns;
     src.refName = s.alias ? s.alias->text : s.target.back().text;
     src.aliased = s.alias.has_value();
     src.schema = s.target.size() == 2 ? s.target[0].text : std::string();
@@ -126,7 +127,6 @@ Source Generator::targetSource(const Statement& s, CatalogTable& table, std::str
     src.emitAlias = quoteIdent(src.refName);
     src.body = table.sqliteName;
     src.pos = s.pos;
-    for (const CatalogColumn& col : table.columns) src.columns.push_back({col.name, col.type});
     return src;
 }
 
@@ -221,14 +221,14 @@ void Generator::createTable(const Statement& s, Translation& t) {
     if (table(qualified) != nullptr) failAt(955, "name is already used by an existing object", s.target.front().pos);
     t.tableWritten = qualified;
 
-    std::vector<std::string> primaryKey;
+    std::vector<std::string_view> primaryKey;
     int primaryKeys = 0;
     for (const TableConstraint& c : s.constraints) {
         if (c.kind != TableConstraint::Kind::PrimaryKey) continue;
         ++primaryKeys;
         for (const Name& n : c.columns) primaryKey.push_back(n.text);
     }
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
     for (const ColumnDef& col : s.columnDefs) {
         if (std::find(names.begin(), names.end(), col.name.text) != names.end()) {
             failAt(957, "duplicate column name", col.name.pos);

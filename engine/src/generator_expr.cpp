@@ -108,7 +108,9 @@ std::string quotedPath(const NamePath& path) {
     std::string text;
     for (const Name& n : path) {
         if (!text.empty()) text += '.';
-        text += '"' + n.text + '"';
+        text += '"';
+        text += n.text;
+        text += '"';
     }
     return text;
 }
@@ -117,16 +119,36 @@ std::string quotedPath(const NamePath& path) {
 
 // ---- helpers shared by the generator's files ------------------------------------------------
 
+void appendQuoted(std::string& out, std::string_view name) {
+    out += '"';
+    if (name.find('"') == std::string_view::npos) {
+        out += name;
+    } else {
+        for (char c : name) {
+            if (c == '"') out += '"';
+            out += c;
+        }
+    }
+    out += '"';
+}
+
 std::string quoteIdent(std::string_view name) {
     std::string out;
     out.reserve(name.size() + 2);
-    out += '"';
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
+    appendQuoted(out, name);
     return out;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
 }
 
 std::string quoteString(std::string_view text) {
@@ -186,7 +208,7 @@ std::string numberLiteral(std::string_view text) {
 void conjuncts(const Expr* e, std::vector<const Expr*>& out) {
     if (e == nullptr) return;
     if (e->kind == ExprKind::And) {
-        for (const ExprPtr& arg : e->args) conjuncts(arg.get(), out);
+        for (const ExprPtr& arg : e->args) conjuncts(arg, out);
     } else {
         out.push_back(e);
     }
@@ -202,8 +224,11 @@ Generator::Recursion::Recursion(Generator& g) : generator(g) {
 
 const CatalogTable* Generator::table(const std::string& qualified) {
     auto it = tables_.find(qualified);
-    if (it == tables_.end()) it = tables_.emplace(qualified, catalog_.table(qualified)).first;
-    return it->second ? &*it->second : nullptr;
+    if (it == tables_.end()) {
+        it = tables_.emplace(qualified, TableEntry{}).first;
+        it->second.table = catalog_.tableRef(qualified, it->second.storage);
+    }
+    return it->second.table;
 }
 
 std::optional<Catalog::RoutineInfo> Generator::routineInfo(const std::string& name) {
@@ -220,9 +245,10 @@ void Generator::noteRead(const std::string& qualified) {
 
 namespace {
 
-int findColumn(const Source& source, const std::string& name) {
-    for (std::size_t i = 0; i < source.columns.size(); ++i) {
-        if (source.columns[i].name == name) return static_cast<int>(i);
+int findColumn(const Source& source, std::string_view name) {
+    const std::vector<OutColumn>& columns = *source.columns;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].name == name) return static_cast<int>(i);
     }
     return -1;
 }
@@ -359,9 +385,9 @@ SqlType Generator::column(const Expr& e, const Scope& scope, ExprContext ctx) {
         out_ += ".rowid";
         return SqlType::Unknown;
     }
-    const OutColumn& col = r.source->columns[static_cast<std::size_t>(r.column)];
+    const OutColumn& col = (*r.source->columns)[static_cast<std::size_t>(r.column)];
     out_ += '.';
-    out_ += quoteIdent(col.name);
+    appendQuoted(out_, col.name);
     lastColumnName_ = &col.name;
     return col.type;
 }

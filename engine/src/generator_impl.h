@@ -1,5 +1,6 @@
 #pragma once
 // Internals of the generator, shared by its source files (expressions, queries, statements).
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,20 +12,18 @@
 
 namespace korva::engine::dialect {
 
-struct OutColumn {
-    std::string name;
-    SqlType type = SqlType::Unknown;
-};
+// A result column of a query: its name as the server reports it and its static type.
+using OutColumn = CatalogColumn;
 
 // One table or subquery of a FROM clause, as column references see it.
 struct Source {
-    std::string refName;    // what qualified references use: the alias, else the table's name
-    std::string schema;     // schema of an unaliased table, for schema.table.column
+    std::string_view refName;  // what qualified references use: the alias, else the table's name
+    std::string_view schema;   // schema of an unaliased table, for schema.table.column
     bool aliased = false;
     bool isTable = false;   // has a rowid
     std::string emitAlias;  // quoted alias in the SQLite text (unique within its FROM)
     std::string body;       // SQLite text of the table or "(subquery)", without the alias
-    std::vector<OutColumn> columns;
+    const std::vector<OutColumn>* columns = nullptr;  // the catalog's, or the subquery's (not copied)
     SourcePos pos;
 };
 
@@ -106,13 +105,13 @@ private:
     // ---- queries (generator_query.cpp) --------------------------------------------------
     std::vector<OutColumn> query(const Query& q, const Scope* outer, bool keepOrder);
     std::vector<OutColumn> core(const SelectCore& c, const Scope* outer, const std::vector<OrderItem>* orderBy,
-                                bool keepOrder);
+                                bool keepOrder, bool named = true);
     std::vector<OutColumn> compound(const Query& q, const Scope* outer, bool keepOrder);
     std::vector<OutColumn> wrappedTerm(const QueryTerm& term, const Scope* outer);
     Source makeSource(const FromItem& item, bool keepOrder);
     void uniqueAliases(Scope& scope);
-    void selectList(const SelectCore& c, const Scope& scope, std::vector<OutColumn>& columns);
-    void expandStar(const SelectItem& item, const Scope& scope, std::vector<OutColumn>& columns);
+    void selectList(const SelectCore& c, const Scope& scope, bool named, std::vector<OutColumn>& columns);
+    void expandStar(const SelectItem& item, const Scope& scope, bool named, std::vector<OutColumn>& columns);
     std::string itemName(const SelectItem& item, const std::string* columnName) const;
     void orderBy(const std::vector<OrderItem>& items, const Scope* scope, const std::vector<OutColumn>& columns);
     void fromClause(const SelectCore& c, Scope& scope, std::vector<const Expr*>& where,
@@ -175,7 +174,12 @@ private:
     std::unordered_map<std::string, int> paramIndex_;
     std::vector<std::string> paramNames_;
     std::vector<std::string> tablesRead_;
-    std::unordered_map<std::string, std::optional<CatalogTable>> tables_;
+    struct TableEntry {
+        std::optional<CatalogTable> storage;  // a copy, when the catalog does not lend its tables
+        const CatalogTable* table = nullptr;
+    };
+    std::unordered_map<std::string, TableEntry> tables_;
+    std::deque<std::vector<OutColumn>> subqueryColumns_;  // columns of the FROM subqueries
     std::unordered_map<std::string, std::optional<Catalog::RoutineInfo>> routines_;
     BlockState* block_ = nullptr;
     const std::string* lastColumnName_ = nullptr;  // set when the last expression was a plain column
@@ -185,6 +189,8 @@ private:
 
 // Helpers shared by the generator's files.
 std::string quoteIdent(std::string_view name);
+void appendQuoted(std::string& out, std::string_view name);
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
 std::string quoteString(std::string_view text);
 std::string joinPath(const NamePath& path);
 // A number literal the server would read from this text, as SQLite text; empty when not one.

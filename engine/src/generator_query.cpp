@@ -93,10 +93,11 @@ std::vector<OutColumn> Generator::compound(const Query& q, const Scope* outer, b
         bool plain = term.core != nullptr;
         if (plain && term.core->where) {
             std::vector<const Expr*> where;
-            conjuncts(term.core->where.get(), where);
+            conjuncts(term.core->where, where);
             for (const Expr* c : where) plain = plain && !rownumLimit(*c, nullptr);
         }
-        termColumns = plain ? core(*term.core, outer, nullptr, false) : wrappedTerm(term, outer);
+        // SQLite names a compound's columns after its first member, as the server does.
+        termColumns = plain ? core(*term.core, outer, nullptr, false, i == 0) : wrappedTerm(term, outer);
         if (i == 0) {
             columns = std::move(termColumns);
             continue;
@@ -128,8 +129,8 @@ std::vector<OutColumn> Generator::wrappedTerm(const QueryTerm& term, const Scope
 // when given.
 bool Generator::rownumLimit(const Expr& e, std::string* sql) {
     if (e.kind != ExprKind::Compare) return false;
-    const Expr* left = e.args[0].get();
-    const Expr* right = e.args[1].get();
+    const Expr* left = e.args[0];
+    const Expr* right = e.args[1];
     CompareOp op = e.compare;
     if (right->kind == ExprKind::Rownum && left->kind != ExprKind::Rownum) {
         std::swap(left, right);
@@ -162,7 +163,7 @@ bool Generator::rownumLimit(const Expr& e, std::string* sql) {
 // ---- one SELECT --------------------------------------------------------------------------------
 
 std::vector<OutColumn> Generator::core(const SelectCore& c, const Scope* outer,
-                                       const std::vector<OrderItem>* order, bool keepOrder) {
+                                       const std::vector<OrderItem>* order, bool keepOrder, bool named) {
     BlockState state;
     struct Restore {
         Generator& g;
@@ -173,7 +174,7 @@ std::vector<OutColumn> Generator::core(const SelectCore& c, const Scope* outer,
 
     std::vector<const Expr*> where;
     std::vector<const Expr*> all;
-    conjuncts(c.where.get(), all);
+    conjuncts(c.where, all);
     std::string limit;
     for (const Expr* conjunct : all) {
         std::string one;
@@ -184,7 +185,7 @@ std::vector<OutColumn> Generator::core(const SelectCore& c, const Scope* outer,
         }
     }
     bool usesRownum = !limit.empty();
-    for (const SelectItem& item : c.items) usesRownum = usesRownum || containsRownum(item.expr.get());
+    for (const SelectItem& item : c.items) usesRownum = usesRownum || containsRownum(item.expr);
 
     Scope scope;
     scope.parent = outer;
@@ -194,7 +195,7 @@ std::vector<OutColumn> Generator::core(const SelectCore& c, const Scope* outer,
 
     std::vector<OutColumn> columns;
     out_ += c.distinct ? "SELECT DISTINCT " : "SELECT ";
-    selectList(c, scope, columns);
+    selectList(c, scope, named, columns);
     std::vector<const Expr*> markedWhere;
     fromClause(c, scope, where, markedWhere);
     ExprContext plain;
@@ -229,11 +230,18 @@ std::vector<OutColumn> Generator::core(const SelectCore& c, const Scope* outer,
 }
 
 Source Generator::makeSource(const FromItem& item, bool keepOrder) {
+    static const std::vector<OutColumn> kDualColumns = {{"DUMMY", SqlType::Text}};
     Source src;
     src.pos = item.pos;
     src.aliased = item.alias.has_value();
     if (item.subquery) {
-        src.body = "(" + capture([&] { src.columns = query(*item.subquery, nullptr, keepOrder); }) + ")";
+        std::vector<OutColumn> columns;
+        src.body = capture([&] {
+            out_ += '(';
+            columns = query(*item.subquery, nullptr, keepOrder);
+            out_ += ')';
+        });
+        src.columns = &subqueryColumns_.emplace_back(std::move(columns));
         // An inline view without an alias is reached by unqualified names only.
         src.refName = src.aliased ? item.alias->text : std::string();
         src.emitAlias = quoteIdent(src.aliased ? item.alias->text : "$V" + std::to_string(++synthetic_));
@@ -244,7 +252,7 @@ Source Generator::makeSource(const FromItem& item, bool keepOrder) {
     src.emitAlias = quoteIdent(src.refName);
     if (isDual(path)) {
         src.body = "(SELECT 'X' AS \"DUMMY\")";
-        src.columns.push_back({"DUMMY", SqlType::Text});
+        src.columns = &kDualColumns;
         return src;
     }
     const std::string qualified = joinPath(path);
@@ -254,8 +262,7 @@ Source Generator::makeSource(const FromItem& item, bool keepOrder) {
     src.isTable = true;
     src.schema = path.size() == 2 ? path[0].text : std::string();
     src.body = found->sqliteName;
-    src.columns.reserve(found->columns.size());
-    for (const CatalogColumn& col : found->columns) src.columns.push_back({col.name, col.type});
+    src.columns = &found->columns;
     return src;
 }
 
@@ -263,13 +270,12 @@ Source Generator::makeSource(const FromItem& item, bool keepOrder) {
 // renaming clashes keeps every emitted reference pointing where the server points it.
 void Generator::uniqueAliases(Scope& scope) {
     auto taken = [&](const std::string& alias, std::size_t upTo) {
-        const std::string upper = upperAscii(alias);
         for (std::size_t i = 0; i < upTo; ++i) {
-            if (upperAscii(scope.sources[i].emitAlias) == upper) return true;
+            if (equalsIgnoreCase(scope.sources[i].emitAlias, alias)) return true;
         }
         for (const Scope* s = scope.parent; s != nullptr; s = s->parent) {
             for (const Source& src : s->sources) {
-                if (upperAscii(src.emitAlias) == upper) return true;
+                if (equalsIgnoreCase(src.emitAlias, alias)) return true;
             }
         }
         return false;
@@ -277,7 +283,7 @@ void Generator::uniqueAliases(Scope& scope) {
     for (std::size_t i = 0; i < scope.sources.size(); ++i) {
         Source& src = scope.sources[i];
         if (!taken(src.emitAlias, i)) continue;
-        std::string base = src.refName.empty() ? std::string("$V") : src.refName;
+        std::string base = src.refName.empty() ? std::string("$V") : std::string(src.refName);
         do {
             src.emitAlias = quoteIdent(base + "$" + std::to_string(++synthetic_));
         } while (taken(src.emitAlias, i));
@@ -286,7 +292,7 @@ void Generator::uniqueAliases(Scope& scope) {
 
 // ---- select list -------------------------------------------------------------------------------
 
-void Generator::selectList(const SelectCore& c, const Scope& scope, std::vector<OutColumn>& columns) {
+void Generator::selectList(const SelectCore& c, const Scope& scope, bool named, std::vector<OutColumn>& columns) {
     ExprContext ctx;
     ctx.rownum = true;
     ctx.aggregates = true;
@@ -294,20 +300,25 @@ void Generator::selectList(const SelectCore& c, const Scope& scope, std::vector<
         const SelectItem& item = c.items[i];
         if (i > 0) out_ += ", ";
         if (item.star) {
-            expandStar(item, scope, columns);
+            expandStar(item, scope, named, columns);
             continue;
         }
         lastColumnName_ = nullptr;
         SqlType type = expr(*item.expr, scope, ctx, kLevelAny);
+        if (!named) {
+            columns.push_back({std::string(), type});
+            continue;
+        }
         std::string name = itemName(item, item.expr->kind == ExprKind::Column ? lastColumnName_ : nullptr);
         out_ += " AS ";
-        out_ += quoteIdent(name);
+        appendQuoted(out_, name);
         columns.push_back({std::move(name), type});
     }
 }
 
 // * and alias.* become the columns themselves, so that their names and types carry through.
-void Generator::expandStar(const SelectItem& item, const Scope& scope, std::vector<OutColumn>& columns) {
+void Generator::expandStar(const SelectItem& item, const Scope& scope, bool named,
+                           std::vector<OutColumn>& columns) {
     const NamePath& q = item.starQualifier;
     bool matched = false;
     bool first = true;
@@ -318,14 +329,16 @@ void Generator::expandStar(const SelectItem& item, const Scope& scope, std::vect
         }
         if (q.size() > 2) break;
         matched = true;
-        for (const OutColumn& col : src.columns) {
+        for (const OutColumn& col : *src.columns) {
             if (!first) out_ += ", ";
             first = false;
             out_ += src.emitAlias;
             out_ += '.';
-            out_ += quoteIdent(col.name);
-            out_ += " AS ";
-            out_ += quoteIdent(col.name);
+            appendQuoted(out_, col.name);
+            if (named) {
+                out_ += " AS ";
+                appendQuoted(out_, col.name);
+            }
             columns.push_back(col);
         }
         if (!q.empty()) break;
@@ -339,7 +352,7 @@ void Generator::expandStar(const SelectItem& item, const Scope& scope, std::vect
 // The name the server gives a result column: the alias, the column's name, or the text of the
 // expression in upper case without blanks.
 std::string Generator::itemName(const SelectItem& item, const std::string* columnName) const {
-    if (item.alias) return item.alias->text;
+    if (item.alias) return std::string(item.alias->text);
     if (columnName != nullptr) return *columnName;
     std::string_view text = sql_.substr(item.begin, item.end - item.begin);
     std::string name;
@@ -434,7 +447,9 @@ void Generator::fromClause(const SelectCore& c, Scope& scope, std::vector<const 
             static constexpr const char* kJoins[] = {", ", " JOIN ", " LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN ",
                                                      " CROSS JOIN "};
             if (i > 0) out_ += kJoins[static_cast<int>(item.join)];
-            out_ += scope.sources[i].body + " AS " + scope.sources[i].emitAlias;
+            out_ += scope.sources[i].body;
+            out_ += " AS ";
+            out_ += scope.sources[i].emitAlias;
             if (item.on) {
                 out_ += " ON ";
                 expr(*item.on, scope, plain, kLevelAny);
@@ -447,7 +462,9 @@ void Generator::fromClause(const SelectCore& c, Scope& scope, std::vector<const 
             const auto i = static_cast<std::size_t>(order[k]);
             const Source& src = scope.sources[i];
             if (k > 0) out_ += optional[i] ? " LEFT JOIN " : ", ";
-            out_ += src.body + " AS " + src.emitAlias;
+            out_ += src.body;
+            out_ += " AS ";
+            out_ += src.emitAlias;
             for (std::size_t j = 0; j < on[i].size(); ++j) {
                 out_ += j == 0 ? " ON " : " AND ";
                 expr(*on[i][j], scope, marks, kLevelNot);

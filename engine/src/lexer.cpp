@@ -1,6 +1,9 @@
 #include "lexer.h"
 
+#include <algorithm>
+#include <array>
 #include <limits>
+#include <vector>
 
 #include "korva/engine/error.h"
 
@@ -8,23 +11,158 @@ namespace korva::engine::dialect {
 
 namespace {
 
-bool isIdentStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80; }
+struct KeywordDef {
+    std::string_view word;
+    Kw keyword;
+    bool reserved;
+};
 
-bool isIdentChar(unsigned char c) {
-    return isIdentStart(c) || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#';
+// Every word the parser looks for; reserved ones cannot stand as names.
+constexpr KeywordDef kKeywords[] = {
+    {"ALL", Kw::ALL, true},
+    {"AND", Kw::AND, true},
+    {"ANY", Kw::ANY, true},
+    {"AS", Kw::AS, true},
+    {"ASC", Kw::ASC, true},
+    {"BEGIN", Kw::BEGIN, false},
+    {"BETWEEN", Kw::BETWEEN, true},
+    {"BY", Kw::BY, true},
+    {"BYTE", Kw::BYTE, false},
+    {"CALL", Kw::CALL, false},
+    {"CASCADE", Kw::CASCADE, false},
+    {"CASE", Kw::CASE, true},
+    {"CHAR", Kw::CHAR, false},
+    {"CHECK", Kw::CHECK, true},
+    {"COMMIT", Kw::COMMIT, false},
+    {"CONNECT", Kw::CONNECT, true},
+    {"CONSTRAINT", Kw::CONSTRAINT, true},
+    {"CONSTRAINTS", Kw::CONSTRAINTS, false},
+    {"CREATE", Kw::CREATE, true},
+    {"CROSS", Kw::CROSS, true},
+    {"DATE", Kw::DATE, false},
+    {"DECLARE", Kw::DECLARE, false},
+    {"DEFAULT", Kw::DEFAULT, true},
+    {"DELETE", Kw::DELETE, true},
+    {"DESC", Kw::DESC, true},
+    {"DISTINCT", Kw::DISTINCT, true},
+    {"DROP", Kw::DROP, true},
+    {"ELSE", Kw::ELSE, true},
+    {"END", Kw::END, true},
+    {"ESCAPE", Kw::ESCAPE, true},
+    {"EXCEPT", Kw::EXCEPT, true},
+    {"EXCEPTION", Kw::EXCEPTION, false},
+    {"EXEC", Kw::EXEC, false},
+    {"EXECUTE", Kw::EXECUTE, false},
+    {"EXISTS", Kw::EXISTS, true},
+    {"FIRST", Kw::FIRST, false},
+    {"FOR", Kw::FOR, true},
+    {"FOREIGN", Kw::FOREIGN, false},
+    {"FROM", Kw::FROM, true},
+    {"FULL", Kw::FULL, true},
+    {"GLOBAL", Kw::GLOBAL, false},
+    {"GROUP", Kw::GROUP, true},
+    {"HAVING", Kw::HAVING, true},
+    {"IDENTIFIED", Kw::IDENTIFIED, false},
+    {"IF", Kw::IF, false},
+    {"IN", Kw::IN, true},
+    {"INDEX", Kw::INDEX, false},
+    {"INNER", Kw::INNER, true},
+    {"INSERT", Kw::INSERT, true},
+    {"INTERSECT", Kw::INTERSECT, true},
+    {"INTO", Kw::INTO, true},
+    {"IS", Kw::IS, true},
+    {"JOIN", Kw::JOIN, true},
+    {"KEY", Kw::KEY, false},
+    {"LAST", Kw::LAST, false},
+    {"LEFT", Kw::LEFT, true},
+    {"LEVEL", Kw::LEVEL, false},
+    {"LIKE", Kw::LIKE, true},
+    {"LOOP", Kw::LOOP, false},
+    {"MINUS", Kw::MINUS, true},
+    {"NATURAL", Kw::NATURAL, true},
+    {"NOT", Kw::NOT, true},
+    {"NULL", Kw::NULL_, true},
+    {"NULLS", Kw::NULLS, false},
+    {"OF", Kw::OF, true},
+    {"ON", Kw::ON, true},
+    {"OR", Kw::OR, true},
+    {"ORDER", Kw::ORDER, true},
+    {"OUTER", Kw::OUTER, true},
+    {"PRESERVE", Kw::PRESERVE, false},
+    {"PRIMARY", Kw::PRIMARY, false},
+    {"PRIOR", Kw::PRIOR, true},
+    {"PURGE", Kw::PURGE, false},
+    {"REFERENCES", Kw::REFERENCES, false},
+    {"RETURN", Kw::RETURN, false},
+    {"RIGHT", Kw::RIGHT, true},
+    {"ROLE", Kw::ROLE, false},
+    {"ROLLBACK", Kw::ROLLBACK, false},
+    {"ROWNUM", Kw::ROWNUM, false},
+    {"ROWS", Kw::ROWS, false},
+    {"SELECT", Kw::SELECT, true},
+    {"SET", Kw::SET, true},
+    {"SOME", Kw::SOME, false},
+    {"START", Kw::START, true},
+    {"SYSDATE", Kw::SYSDATE, false},
+    {"TABLE", Kw::TABLE, false},
+    {"TEMPORARY", Kw::TEMPORARY, false},
+    {"THEN", Kw::THEN, true},
+    {"UNION", Kw::UNION, true},
+    {"UNIQUE", Kw::UNIQUE, true},
+    {"UPDATE", Kw::UPDATE, false},
+    {"USING", Kw::USING, true},
+    {"VALUES", Kw::VALUES, true},
+    {"WHEN", Kw::WHEN, true},
+    {"WHERE", Kw::WHERE, true},
+    {"WHILE", Kw::WHILE, false},
+    {"WORK", Kw::WORK, false},
+};
+
+enum CharClass : uint8_t { kIdentStart = 1, kIdentChar = 2, kBlank = 4, kDigit = 8 };
+
+constexpr std::array<uint8_t, 256> kClasses = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        uint8_t k = 0;
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80) k |= kIdentStart | kIdentChar;
+        if (c >= '0' && c <= '9') k |= kIdentChar | kDigit;
+        if (c == '_' || c == '$' || c == '#') k |= kIdentChar;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') k |= kBlank;
+        t[static_cast<std::size_t>(c)] = k;
+    }
+    return t;
+}();
+
+bool isIdentStart(unsigned char c) { return (kClasses[c] & kIdentStart) != 0; }
+bool isIdentChar(unsigned char c) { return (kClasses[c] & kIdentChar) != 0; }
+bool isDigit(unsigned char c) { return (kClasses[c] & kDigit) != 0; }
+bool isBlank(unsigned char c) { return (kClasses[c] & kBlank) != 0; }
+
+// The keyword a word spells (any letter case), or null. Words are compared only with the few
+// keywords of their first letter.
+const KeywordDef* findKeyword(std::string_view word) {
+    static const std::array<std::vector<const KeywordDef*>, 26> buckets = [] {
+        std::array<std::vector<const KeywordDef*>, 26> b;
+        for (const KeywordDef& k : kKeywords) b[static_cast<std::size_t>(k.word[0] - 'A')].push_back(&k);
+        return b;
+    }();
+    if (word.size() < 2 || word.size() > 11) return nullptr;
+    char first = word[0];
+    if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
+    if (first < 'A' || first > 'Z') return nullptr;
+    for (const KeywordDef* candidate : buckets[static_cast<std::size_t>(first - 'A')]) {
+        if (candidate->word.size() == word.size() && equalsNoCase(word, candidate->word)) return candidate;
+    }
+    return nullptr;
 }
-
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 class Lexer {
 public:
-    explicit Lexer(std::string_view sql) : sql_(sql) {}
+    Lexer(std::string_view sql, char* upper) : sql_(sql), upper_(upper) {}
 
     std::vector<Token> run() {
         std::vector<Token> tokens;
-        tokens.reserve(sql_.size() / 4 + 2);
+        tokens.reserve(sql_.size() / 5 + 16);
         for (;;) {
             skipBlanksAndComments();
             Token token;
@@ -37,6 +175,12 @@ public:
             }
             token.type = scanToken();
             token.end = static_cast<uint32_t>(at_);
+            if (token.type == TokenType::Identifier) {
+                if (const KeywordDef* k = findKeyword(sql_.substr(token.begin, token.end - token.begin))) {
+                    token.keyword = k->keyword;
+                    token.reserved = k->reserved;
+                }
+            }
             tokens.push_back(token);
         }
     }
@@ -61,18 +205,29 @@ private:
     }
 
     void skipBlanksAndComments() {
-        while (at_ < sql_.size()) {
-            unsigned char c = peek();
+        const char* data = sql_.data();
+        const std::size_t size = sql_.size();
+        for (;;) {
+            std::size_t at = at_;
+            int column = column_;
+            while (at < size && (data[at] == ' ' || data[at] == '\t')) {
+                ++at;
+                ++column;
+            }
+            at_ = at;
+            column_ = column;
+            if (at >= size) return;
+            const unsigned char c = static_cast<unsigned char>(data[at]);
             if (isBlank(c)) {
                 advance();
             } else if (c == '-' && peek(1) == '-') {
-                while (at_ < sql_.size() && sql_[at_] != '\n') advance();
+                while (at_ < size && data[at_] != '\n') advance();
             } else if (c == '/' && peek(1) == '*') {
                 SourcePos start = pos();
                 advance();
                 advance();
-                while (at_ < sql_.size() && !(peek() == '*' && peek(1) == '/')) advance();
-                if (at_ >= sql_.size()) failAt(1742, "comment not terminated properly", start);
+                while (at_ < size && !(peek() == '*' && peek(1) == '/')) advance();
+                if (at_ >= size) failAt(1742, "comment not terminated properly", start);
                 advance();
                 advance();
             } else {
@@ -84,7 +239,20 @@ private:
     TokenType scanToken() {
         unsigned char c = peek();
         if (isIdentStart(c)) {
-            while (at_ < sql_.size() && isIdentChar(peek())) advance();
+            // No line break inside a word: columns move with the characters.
+            // The upper-case copy gets the word's letters as they go by.
+            const char* data = sql_.data();
+            const std::size_t size = sql_.size();
+            std::size_t at = at_;
+            int columns = 0;
+            while (at < size && isIdentChar(static_cast<unsigned char>(data[at]))) {
+                const char ch = data[at];
+                columns += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+                if (upper_ != nullptr && ch >= 'a' && ch <= 'z') upper_[at] = static_cast<char>(ch - 'a' + 'A');
+                ++at;
+            }
+            at_ = at;
+            column_ += columns;
             return TokenType::Identifier;
         }
         if (isDigit(c) || (c == '.' && isDigit(peek(1)))) return scanNumber();
@@ -181,6 +349,7 @@ private:
     }
 
     std::string_view sql_;
+    char* upper_;  // same length as sql_, or null
     std::size_t at_ = 0;
     int line_ = 1;
     int column_ = 1;
@@ -188,11 +357,17 @@ private:
 
 }  // namespace
 
-std::vector<Token> tokenize(std::string_view sql) {
+std::vector<Token> tokenize(std::string_view sql, std::string* upperCopy) {
     if (sql.size() >= std::numeric_limits<uint32_t>::max()) {
         throw Error(kSyntax, "invalid SQL statement: the text is too long");
     }
-    return Lexer(sql).run();
+    if (upperCopy != nullptr) upperCopy->assign(sql);
+    return Lexer(sql, upperCopy != nullptr ? upperCopy->data() : nullptr).run();
+}
+
+bool isReservedWord(std::string_view word) {
+    const KeywordDef* k = findKeyword(word);
+    return k != nullptr && k->reserved;
 }
 
 std::string upperAscii(std::string_view text) {

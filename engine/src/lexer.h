@@ -38,16 +38,124 @@ enum class TokenType : uint8_t {
     Ge,
 };
 
+// Words of the dialect, recognised once by the tokenizer so that the parser compares numbers.
+enum class Kw : uint8_t {
+    None,
+    ALL,
+    AND,
+    ANY,
+    AS,
+    ASC,
+    BEGIN,
+    BETWEEN,
+    BY,
+    BYTE,
+    CALL,
+    CASCADE,
+    CASE,
+    CHAR,
+    CHECK,
+    COMMIT,
+    CONNECT,
+    CONSTRAINT,
+    CONSTRAINTS,
+    CREATE,
+    CROSS,
+    DATE,
+    DECLARE,
+    DEFAULT,
+    DELETE,
+    DESC,
+    DISTINCT,
+    DROP,
+    ELSE,
+    END,
+    ESCAPE,
+    EXCEPT,
+    EXCEPTION,
+    EXEC,
+    EXECUTE,
+    EXISTS,
+    FIRST,
+    FOR,
+    FOREIGN,
+    FROM,
+    FULL,
+    GLOBAL,
+    GROUP,
+    HAVING,
+    IDENTIFIED,
+    IF,
+    IN,
+    INDEX,
+    INNER,
+    INSERT,
+    INTERSECT,
+    INTO,
+    IS,
+    JOIN,
+    KEY,
+    LAST,
+    LEFT,
+    LEVEL,
+    LIKE,
+    LOOP,
+    MINUS,
+    NATURAL,
+    NOT,
+    NULL_,
+    NULLS,
+    OF,
+    ON,
+    OR,
+    ORDER,
+    OUTER,
+    PRESERVE,
+    PRIMARY,
+    PRIOR,
+    PURGE,
+    REFERENCES,
+    RETURN,
+    RIGHT,
+    ROLE,
+    ROLLBACK,
+    ROWNUM,
+    ROWS,
+    SELECT,
+    SET,
+    SOME,
+    START,
+    SYSDATE,
+    TABLE,
+    TEMPORARY,
+    THEN,
+    UNION,
+    UNIQUE,
+    UPDATE,
+    USING,
+    VALUES,
+    WHEN,
+    WHERE,
+    WHILE,
+    WORK,
+};
+
 struct Token {
     TokenType type = TokenType::End;
-    uint32_t begin = 0;  // byte span in the statement text
+    Kw keyword = Kw::None;  // the word an unquoted identifier spells, if any
+    bool reserved = false;  // a word that cannot stand as a name (SELECT, FROM ...)
+    uint32_t begin = 0;     // byte span in the statement text
     uint32_t end = 0;
     SourcePos pos;
 };
 
 // Splits a statement into tokens; the last token is End. Throws Error on a character the
-// dialect does not know, an unterminated quote or an unterminated comment.
-std::vector<Token> tokenize(std::string_view sql);
+// dialect does not know, an unterminated quote or an unterminated comment. When `upperCopy` is
+// given it receives the statement with the letters of its unquoted words upper-cased.
+std::vector<Token> tokenize(std::string_view sql, std::string* upperCopy = nullptr);
+
+// True for the words that cannot stand as an unquoted name or alias (any letter case).
+bool isReservedWord(std::string_view word);
 
 // ASCII upper-casing (identifiers of the dialect are ASCII; other bytes are kept).
 std::string upperAscii(std::string_view text);

@@ -1,25 +1,12 @@
 #include "parser.h"
 
 #include <algorithm>
-#include <array>
 
 #include "korva/engine/error.h"
 
 namespace korva::engine::dialect {
 
 namespace {
-
-// Sorted, for binary search.
-constexpr std::array<std::string_view, 58> kReserved = {
-    "ALL",     "AND",       "ANY",      "AS",     "ASC",    "BETWEEN", "BY",       "CASE",
-    "CHECK",   "CONNECT",   "CONSTRAINT", "CREATE", "CROSS", "DEFAULT", "DELETE",  "DESC",
-    "DISTINCT", "DROP",     "ELSE",     "END",    "ESCAPE", "EXCEPT",  "EXISTS",   "FOR",
-    "FROM",    "FULL",      "GROUP",    "HAVING", "IN",     "INNER",   "INSERT",   "INTERSECT",
-    "INTO",    "IS",        "JOIN",     "LEFT",   "LIKE",   "MINUS",   "NATURAL",  "NOT",
-    "NULL",    "OF",        "ON",       "OR",     "ORDER",  "OUTER",   "PRIOR",    "RIGHT",
-    "SELECT",  "SET",       "START",    "THEN",   "UNION",  "UNIQUE",  "USING",    "VALUES",
-    "WHEN",    "WHERE",
-};
 
 bool isComparison(TokenType t) {
     return t == TokenType::Eq || t == TokenType::Ne || t == TokenType::Lt || t == TokenType::Le ||
@@ -39,12 +26,15 @@ CompareOp compareOp(TokenType t) {
 
 class Parser {
 public:
-    Parser(std::string_view sql, const std::vector<Token>& tokens) : sql_(sql), tokens_(tokens) {}
+    Parser(std::string_view sql, std::string_view upperSql, const std::vector<Token>& tokens)
+        : sql_(sql), upper_(upperSql), tokens_(tokens) {}
 
     StatementPtr statement() {
+        auto arena = std::make_unique<ExprArena>();
+        arena_ = arena.get();
         if (at(TokenType::End)) fail(900, "invalid SQL statement");
         StatementPtr stmt;
-        if (atKeyword("BEGIN") || atKeyword("DECLARE")) {
+        if (atKeyword(Kw::BEGIN) || atKeyword(Kw::DECLARE)) {
             stmt = blockStatement();
             accept(TokenType::Slash);
         } else {
@@ -52,6 +42,7 @@ public:
             accept(TokenType::Semicolon);
         }
         if (!at(TokenType::End)) fail(933, "SQL command not properly ended");
+        stmt->arena = std::move(arena);
         return stmt;
     }
 
@@ -63,10 +54,8 @@ private:
     }
     std::string_view text(const Token& t) const { return sql_.substr(t.begin, t.end - t.begin); }
     bool at(TokenType type) const { return cur().type == type; }
-    bool isKeyword(const Token& t, std::string_view kw) const {
-        return t.type == TokenType::Identifier && equalsNoCase(text(t), kw);
-    }
-    bool atKeyword(std::string_view kw) const { return isKeyword(cur(), kw); }
+    static bool isKeyword(const Token& t, Kw kw) { return t.keyword == kw; }
+    bool atKeyword(Kw kw) const { return cur().keyword == kw; }
     void advance() {
         lastEnd_ = cur().end;
         if (cur().type != TokenType::End) ++at_;
@@ -76,7 +65,7 @@ private:
         advance();
         return true;
     }
-    bool acceptKeyword(std::string_view kw) {
+    bool acceptKeyword(Kw kw) {
         if (!atKeyword(kw)) return false;
         advance();
         return true;
@@ -84,7 +73,7 @@ private:
     void expect(TokenType type, int code, const char* message) {
         if (!accept(type)) fail(code, message);
     }
-    void expectKeyword(std::string_view kw) {
+    void expectKeyword(Kw kw) {
         if (!acceptKeyword(kw)) fail(905, "missing keyword");
     }
     void expectRightParen() { expect(TokenType::RParen, 907, "missing right parenthesis"); }
@@ -92,7 +81,7 @@ private:
     [[noreturn]] void fail(int code, const std::string& message) const { failAt(code, message, cur().pos); }
 
     bool atPlainName() const {
-        return (at(TokenType::Identifier) && !isReservedWord(upperAscii(text(cur())))) ||
+        return (at(TokenType::Identifier) && !cur().reserved) ||
                at(TokenType::QuotedIdentifier);
     }
 
@@ -101,7 +90,10 @@ private:
             if (at(TokenType::Identifier)) fail(904, "invalid identifier");
             fail(931, "missing identifier");
         }
-        Name n{nameValue(cur(), sql_), at(TokenType::QuotedIdentifier), cur().pos};
+        const Token& t = cur();
+        const bool quoted = t.type == TokenType::QuotedIdentifier;
+        Name n{quoted ? sql_.substr(t.begin + 1, t.end - t.begin - 2) : upper_.substr(t.begin, t.end - t.begin),
+               quoted, t.pos};
         advance();
         return n;
     }
@@ -110,6 +102,7 @@ private:
         NamePath path;
         path.push_back(name());
         while (at(TokenType::Dot) && ahead(1).type != TokenType::Star) {
+            if (path.full()) fail(904, "invalid identifier");
             advance();
             path.push_back(name());
         }
@@ -145,22 +138,22 @@ private:
 
     // ---- statements ---------------------------------------------------------------------
     StatementPtr simpleStatement(bool inBlock) {
-        if (atKeyword("SELECT") || at(TokenType::LParen)) {
+        if (atKeyword(Kw::SELECT) || at(TokenType::LParen)) {
             if (inBlock) failBlock();
             auto s = makeStatement(Statement::Kind::Query);
             s->query = query();
             finish(*s);
             return s;
         }
-        if (atKeyword("INSERT")) return insertStatement();
-        if (atKeyword("UPDATE")) return updateStatement();
-        if (atKeyword("DELETE")) return deleteStatement();
-        if (atKeyword("COMMIT") || atKeyword("ROLLBACK")) return transactionStatement();
+        if (atKeyword(Kw::INSERT)) return insertStatement();
+        if (atKeyword(Kw::UPDATE)) return updateStatement();
+        if (atKeyword(Kw::DELETE)) return deleteStatement();
+        if (atKeyword(Kw::COMMIT) || atKeyword(Kw::ROLLBACK)) return transactionStatement();
         if (!inBlock) {
-            if (atKeyword("CREATE")) return createStatement();
-            if (atKeyword("DROP")) return dropStatement();
-            if (atKeyword("SET")) return setRoleStatement();
-            if (atKeyword("CALL") || atKeyword("EXEC") || atKeyword("EXECUTE")) {
+            if (atKeyword(Kw::CREATE)) return createStatement();
+            if (atKeyword(Kw::DROP)) return dropStatement();
+            if (atKeyword(Kw::SET)) return setRoleStatement();
+            if (atKeyword(Kw::CALL) || atKeyword(Kw::EXEC) || atKeyword(Kw::EXECUTE)) {
                 advance();
                 return callStatement();
             }
@@ -193,7 +186,7 @@ private:
 
     StatementPtr blockStatement() {
         auto s = makeStatement(Statement::Kind::Block);
-        if (atKeyword("DECLARE")) fail(6550, "PLS-00103: declarations in anonymous blocks are not supported");
+        if (atKeyword(Kw::DECLARE)) fail(6550, "PLS-00103: declarations in anonymous blocks are not supported");
         blockBody(*s);
         finish(*s);
         return s;
@@ -202,17 +195,17 @@ private:
     // BEGIN step; step; ... END;  (nested blocks add their steps in place)
     void blockBody(Statement& block) {
         Nesting nesting(*this);
-        if (!acceptKeyword("BEGIN")) failBlock();
-        while (!atKeyword("END")) {
+        if (!acceptKeyword(Kw::BEGIN)) failBlock();
+        while (!atKeyword(Kw::END)) {
             if (at(TokenType::End)) failBlock();
-            if (atKeyword("BEGIN")) {
+            if (atKeyword(Kw::BEGIN)) {
                 blockBody(block);
                 continue;
             }
-            if (atKeyword("NULL")) {
+            if (atKeyword(Kw::NULL_)) {
                 advance();
-            } else if (atKeyword("EXCEPTION") || atKeyword("DECLARE") || atKeyword("IF") ||
-                       atKeyword("LOOP") || atKeyword("FOR") || atKeyword("WHILE") || atKeyword("RETURN")) {
+            } else if (atKeyword(Kw::EXCEPTION) || atKeyword(Kw::DECLARE) || atKeyword(Kw::IF) ||
+                       atKeyword(Kw::LOOP) || atKeyword(Kw::FOR) || atKeyword(Kw::WHILE) || atKeyword(Kw::RETURN)) {
                 failBlock();
             } else {
                 block.steps.push_back(simpleStatement(/*inBlock=*/true));
@@ -239,9 +232,9 @@ private:
     }
 
     StatementPtr transactionStatement() {
-        auto s = makeStatement(atKeyword("COMMIT") ? Statement::Kind::Commit : Statement::Kind::Rollback);
+        auto s = makeStatement(atKeyword(Kw::COMMIT) ? Statement::Kind::Commit : Statement::Kind::Rollback);
         advance();
-        acceptKeyword("WORK");
+        acceptKeyword(Kw::WORK);
         finish(*s);
         return s;
     }
@@ -249,10 +242,10 @@ private:
     StatementPtr setRoleStatement() {
         auto s = makeStatement(Statement::Kind::SetRole);
         advance();  // SET
-        if (!acceptKeyword("ROLE")) fail(900, "invalid SQL statement");
-        s->roleName = name().text;
-        if (acceptKeyword("IDENTIFIED")) {
-            expectKeyword("BY");
+        if (!acceptKeyword(Kw::ROLE)) fail(900, "invalid SQL statement");
+        s->roleName = std::string(name().text);
+        if (acceptKeyword(Kw::IDENTIFIED)) {
+            expectKeyword(Kw::BY);
             s->rolePassword = password();
             s->hasPassword = true;
         }
@@ -282,17 +275,17 @@ private:
     StatementPtr insertStatement() {
         auto s = makeStatement(Statement::Kind::Insert);
         advance();  // INSERT
-        if (!acceptKeyword("INTO")) fail(925, "missing INTO keyword");
+        if (!acceptKeyword(Kw::INTO)) fail(925, "missing INTO keyword");
         s->target = tableName();
         if (atPlainName()) s->alias = name();
-        if (at(TokenType::LParen) && !isKeyword(ahead(1), "SELECT")) s->columns = nameList();
-        if (acceptKeyword("VALUES")) {
+        if (at(TokenType::LParen) && !isKeyword(ahead(1), Kw::SELECT)) s->columns = nameList();
+        if (acceptKeyword(Kw::VALUES)) {
             expect(TokenType::LParen, 906, "missing left parenthesis");
             do {
                 s->values.push_back(expr());
             } while (accept(TokenType::Comma));
             expectRightParen();
-        } else if (atKeyword("SELECT") || at(TokenType::LParen)) {
+        } else if (atKeyword(Kw::SELECT) || at(TokenType::LParen)) {
             s->query = query();
         } else {
             fail(926, "missing VALUES keyword");
@@ -306,7 +299,7 @@ private:
         advance();  // UPDATE
         s->target = tableName();
         if (atPlainName()) s->alias = name();
-        if (!acceptKeyword("SET")) fail(971, "missing SET keyword");
+        if (!acceptKeyword(Kw::SET)) fail(971, "missing SET keyword");
         do {
             NamePath column = namePath();
             if (column.size() > 2) failAt(904, "invalid identifier", column.front().pos);
@@ -314,14 +307,16 @@ private:
                 const Name& qualifier = column.front();
                 bool matches = s->alias ? qualifier.text == s->alias->text : qualifier.text == s->target.back().text;
                 if (!matches) {
-                    failAt(904, "\"" + qualifier.text + "\".\"" + column.back().text + "\": invalid identifier",
+                    failAt(904,
+                           "\"" + std::string(qualifier.text) + "\".\"" + std::string(column.back().text) +
+                               "\": invalid identifier",
                            qualifier.pos);
                 }
             }
             expect(TokenType::Eq, 927, "missing equal sign");
             s->assignments.push_back({column.back(), expr()});
         } while (accept(TokenType::Comma));
-        if (acceptKeyword("WHERE")) s->where = expr();
+        if (acceptKeyword(Kw::WHERE)) s->where = expr();
         finish(*s);
         return s;
     }
@@ -329,10 +324,10 @@ private:
     StatementPtr deleteStatement() {
         auto s = makeStatement(Statement::Kind::Delete);
         advance();  // DELETE
-        acceptKeyword("FROM");
+        acceptKeyword(Kw::FROM);
         s->target = tableName();
         if (atPlainName()) s->alias = name();
-        if (acceptKeyword("WHERE")) s->where = expr();
+        if (acceptKeyword(Kw::WHERE)) s->where = expr();
         finish(*s);
         return s;
     }
@@ -347,32 +342,32 @@ private:
     StatementPtr createStatement() {
         auto s = makeStatement(Statement::Kind::CreateTable);
         advance();  // CREATE
-        if (acceptKeyword("GLOBAL")) {
-            expectKeyword("TEMPORARY");
+        if (acceptKeyword(Kw::GLOBAL)) {
+            expectKeyword(Kw::TEMPORARY);
             s->temporary = true;
         }
-        if (!s->temporary && acceptKeyword("UNIQUE")) {
+        if (!s->temporary && acceptKeyword(Kw::UNIQUE)) {
             s->unique = true;
-            if (!atKeyword("INDEX")) fail(901, "invalid CREATE command");
+            if (!atKeyword(Kw::INDEX)) fail(901, "invalid CREATE command");
         }
-        if (acceptKeyword("TABLE")) {
+        if (acceptKeyword(Kw::TABLE)) {
             s->target = tableName();
             tableElements(*s);
-            if (acceptKeyword("ON")) {
-                expectKeyword("COMMIT");
-                if (!acceptKeyword("PRESERVE") && !acceptKeyword("DELETE")) fail(905, "missing keyword");
-                expectKeyword("ROWS");
+            if (acceptKeyword(Kw::ON)) {
+                expectKeyword(Kw::COMMIT);
+                if (!acceptKeyword(Kw::PRESERVE) && !acceptKeyword(Kw::DELETE)) fail(905, "missing keyword");
+                expectKeyword(Kw::ROWS);
             }
-        } else if (!s->temporary && acceptKeyword("INDEX")) {
+        } else if (!s->temporary && acceptKeyword(Kw::INDEX)) {
             s->kind = Statement::Kind::CreateIndex;
             s->target = tableName();
-            if (!acceptKeyword("ON")) fail(969, "missing ON keyword");
+            if (!acceptKeyword(Kw::ON)) fail(969, "missing ON keyword");
             s->indexTable = tableName();
             expect(TokenType::LParen, 906, "missing left parenthesis");
             do {
                 s->columns.push_back(name());
-                bool desc = acceptKeyword("DESC");
-                if (!desc) acceptKeyword("ASC");
+                bool desc = acceptKeyword(Kw::DESC);
+                if (!desc) acceptKeyword(Kw::ASC);
                 s->descending.push_back(desc);
             } while (accept(TokenType::Comma));
             expectRightParen();
@@ -386,7 +381,7 @@ private:
     void tableElements(Statement& s) {
         expect(TokenType::LParen, 906, "missing left parenthesis");
         do {
-            if (atKeyword("CONSTRAINT") || atKeyword("PRIMARY") || atKeyword("UNIQUE") || atKeyword("FOREIGN")) {
+            if (atKeyword(Kw::CONSTRAINT) || atKeyword(Kw::PRIMARY) || atKeyword(Kw::UNIQUE) || atKeyword(Kw::FOREIGN)) {
                 s.constraints.push_back(tableConstraint());
             } else {
                 s.columnDefs.push_back(columnDef());
@@ -398,19 +393,19 @@ private:
 
     TableConstraint tableConstraint() {
         TableConstraint c;
-        if (acceptKeyword("CONSTRAINT")) c.name = name();
-        if (acceptKeyword("PRIMARY")) {
-            expectKeyword("KEY");
+        if (acceptKeyword(Kw::CONSTRAINT)) c.name = name();
+        if (acceptKeyword(Kw::PRIMARY)) {
+            expectKeyword(Kw::KEY);
             c.kind = TableConstraint::Kind::PrimaryKey;
             c.columns = nameList();
-        } else if (acceptKeyword("UNIQUE")) {
+        } else if (acceptKeyword(Kw::UNIQUE)) {
             c.kind = TableConstraint::Kind::Unique;
             c.columns = nameList();
-        } else if (acceptKeyword("FOREIGN")) {
-            expectKeyword("KEY");
+        } else if (acceptKeyword(Kw::FOREIGN)) {
+            expectKeyword(Kw::KEY);
             c.kind = TableConstraint::Kind::ForeignKey;
             c.columns = nameList();
-            expectKeyword("REFERENCES");
+            expectKeyword(Kw::REFERENCES);
             c.references = tableName();
             if (at(TokenType::LParen)) c.referencedColumns = nameList();
         } else {
@@ -424,19 +419,19 @@ private:
         c.name = name();
         c.declaredType = dataType();
         for (;;) {
-            if (acceptKeyword("CONSTRAINT")) name();
-            if (acceptKeyword("NOT")) {
-                if (!acceptKeyword("NULL")) fail(905, "missing keyword");
+            if (acceptKeyword(Kw::CONSTRAINT)) name();
+            if (acceptKeyword(Kw::NOT)) {
+                if (!acceptKeyword(Kw::NULL_)) fail(905, "missing keyword");
                 c.notNull = true;
-            } else if (acceptKeyword("NULL")) {
-            } else if (acceptKeyword("PRIMARY")) {
-                expectKeyword("KEY");
+            } else if (acceptKeyword(Kw::NULL_)) {
+            } else if (acceptKeyword(Kw::PRIMARY)) {
+                expectKeyword(Kw::KEY);
                 c.primaryKey = true;
-            } else if (acceptKeyword("UNIQUE")) {
+            } else if (acceptKeyword(Kw::UNIQUE)) {
                 c.unique = true;
-            } else if (acceptKeyword("DEFAULT")) {
+            } else if (acceptKeyword(Kw::DEFAULT)) {
                 c.defaultValue = expr();
-            } else if (acceptKeyword("REFERENCES")) {
+            } else if (acceptKeyword(Kw::REFERENCES)) {
                 c.references = tableName();
                 if (at(TokenType::LParen)) c.referencedColumns = nameList();
             } else {
@@ -491,7 +486,7 @@ private:
         }
         advance();
         std::string n = typeNumber();
-        if (!acceptKeyword("BYTE")) acceptKeyword("CHAR");
+        if (!acceptKeyword(Kw::BYTE)) acceptKeyword(Kw::CHAR);
         expectRightParen();
         return n;
     }
@@ -499,11 +494,11 @@ private:
     StatementPtr dropStatement() {
         auto s = makeStatement(Statement::Kind::DropTable);
         advance();  // DROP
-        if (acceptKeyword("TABLE")) {
+        if (acceptKeyword(Kw::TABLE)) {
             s->target = tableName();
-            if (acceptKeyword("CASCADE")) expectKeyword("CONSTRAINTS");
-            acceptKeyword("PURGE");
-        } else if (acceptKeyword("INDEX")) {
+            if (acceptKeyword(Kw::CASCADE)) expectKeyword(Kw::CONSTRAINTS);
+            acceptKeyword(Kw::PURGE);
+        } else if (acceptKeyword(Kw::INDEX)) {
             s->kind = Statement::Kind::DropIndex;
             s->target = tableName();
         } else {
@@ -521,19 +516,19 @@ private:
         q->terms.push_back(queryTerm(SetOp::None));
         for (;;) {
             SetOp op = SetOp::None;
-            if (acceptKeyword("UNION")) {
-                op = acceptKeyword("ALL") ? SetOp::UnionAll : SetOp::Union;
-            } else if (acceptKeyword("MINUS") || acceptKeyword("EXCEPT")) {
+            if (acceptKeyword(Kw::UNION)) {
+                op = acceptKeyword(Kw::ALL) ? SetOp::UnionAll : SetOp::Union;
+            } else if (acceptKeyword(Kw::MINUS) || acceptKeyword(Kw::EXCEPT)) {
                 op = SetOp::Minus;
-            } else if (acceptKeyword("INTERSECT")) {
+            } else if (acceptKeyword(Kw::INTERSECT)) {
                 op = SetOp::Intersect;
             } else {
                 break;
             }
             q->terms.push_back(queryTerm(op));
         }
-        if (acceptKeyword("ORDER")) {
-            expectKeyword("BY");
+        if (acceptKeyword(Kw::ORDER)) {
+            expectKeyword(Kw::BY);
             do {
                 q->orderBy.push_back(orderItem());
             } while (accept(TokenType::Comma));
@@ -549,7 +544,7 @@ private:
         if (accept(TokenType::LParen)) {
             term.nested = query();
             expectRightParen();
-        } else if (atKeyword("SELECT")) {
+        } else if (atKeyword(Kw::SELECT)) {
             term.core = selectCore();
         } else {
             fail(928, "missing SELECT keyword");
@@ -560,15 +555,15 @@ private:
     OrderItem orderItem() {
         OrderItem item;
         item.expr = expr();
-        if (acceptKeyword("DESC")) {
+        if (acceptKeyword(Kw::DESC)) {
             item.descending = true;
         } else {
-            acceptKeyword("ASC");
+            acceptKeyword(Kw::ASC);
         }
-        if (acceptKeyword("NULLS")) {
-            if (acceptKeyword("FIRST")) {
+        if (acceptKeyword(Kw::NULLS)) {
+            if (acceptKeyword(Kw::FIRST)) {
                 item.nulls = NullsOrder::First;
-            } else if (acceptKeyword("LAST")) {
+            } else if (acceptKeyword(Kw::LAST)) {
                 item.nulls = NullsOrder::Last;
             } else {
                 fail(905, "missing keyword");
@@ -581,10 +576,10 @@ private:
         auto core = std::make_unique<SelectCore>();
         core->pos = cur().pos;
         advance();  // SELECT
-        if (acceptKeyword("DISTINCT") || acceptKeyword("UNIQUE")) {
+        if (acceptKeyword(Kw::DISTINCT) || acceptKeyword(Kw::UNIQUE)) {
             core->distinct = true;
         } else {
-            acceptKeyword("ALL");
+            acceptKeyword(Kw::ALL);
         }
         do {
             core->items.push_back(selectItem());
@@ -594,23 +589,23 @@ private:
                 failAt(923, "FROM keyword not found where expected", item.pos);
             }
         }
-        if (!acceptKeyword("FROM")) fail(923, "FROM keyword not found where expected");
+        if (!acceptKeyword(Kw::FROM)) fail(923, "FROM keyword not found where expected");
         fromList(*core);
-        if (acceptKeyword("WHERE")) core->where = expr();
+        if (acceptKeyword(Kw::WHERE)) core->where = expr();
         for (;;) {
-            if (atKeyword("GROUP") && isKeyword(ahead(1), "BY") && core->groupBy.empty()) {
+            if (atKeyword(Kw::GROUP) && isKeyword(ahead(1), Kw::BY) && core->groupBy.empty()) {
                 advance();
                 advance();
                 do {
                     core->groupBy.push_back(expr());
                 } while (accept(TokenType::Comma));
-            } else if (!core->having && acceptKeyword("HAVING")) {
+            } else if (!core->having && acceptKeyword(Kw::HAVING)) {
                 core->having = expr();
             } else {
                 break;
             }
         }
-        if (atKeyword("CONNECT") || atKeyword("START")) fail(933, "hierarchical queries are not supported");
+        if (atKeyword(Kw::CONNECT) || atKeyword(Kw::START)) fail(933, "hierarchical queries are not supported");
         return core;
     }
 
@@ -631,7 +626,7 @@ private:
         item.begin = cur().begin;
         item.expr = expr();
         item.end = lastEnd_;
-        if (acceptKeyword("AS")) {
+        if (acceptKeyword(Kw::AS)) {
             item.alias = name();
         } else if (atPlainName()) {
             item.alias = name();
@@ -659,26 +654,26 @@ private:
                 continue;
             }
             JoinKind kind;
-            if (acceptKeyword("JOIN")) {
+            if (acceptKeyword(Kw::JOIN)) {
                 kind = JoinKind::Inner;
-            } else if (acceptKeyword("INNER")) {
+            } else if (acceptKeyword(Kw::INNER)) {
                 kind = JoinKind::Inner;
-                expectKeyword("JOIN");
-            } else if (atKeyword("LEFT") || atKeyword("RIGHT") || atKeyword("FULL")) {
-                kind = atKeyword("LEFT") ? JoinKind::Left : atKeyword("RIGHT") ? JoinKind::Right : JoinKind::Full;
+                expectKeyword(Kw::JOIN);
+            } else if (atKeyword(Kw::LEFT) || atKeyword(Kw::RIGHT) || atKeyword(Kw::FULL)) {
+                kind = atKeyword(Kw::LEFT) ? JoinKind::Left : atKeyword(Kw::RIGHT) ? JoinKind::Right : JoinKind::Full;
                 advance();
-                acceptKeyword("OUTER");
-                expectKeyword("JOIN");
-            } else if (acceptKeyword("CROSS")) {
+                acceptKeyword(Kw::OUTER);
+                expectKeyword(Kw::JOIN);
+            } else if (acceptKeyword(Kw::CROSS)) {
                 kind = JoinKind::Cross;
-                expectKeyword("JOIN");
+                expectKeyword(Kw::JOIN);
             } else {
-                if (atKeyword("NATURAL")) fail(933, "NATURAL joins are not supported");
+                if (atKeyword(Kw::NATURAL)) fail(933, "NATURAL joins are not supported");
                 return;
             }
             FromItem item = fromItem(kind);
             if (kind != JoinKind::Cross) {
-                if (!acceptKeyword("ON")) fail(905, "missing keyword");
+                if (!acceptKeyword(Kw::ON)) fail(905, "missing keyword");
                 item.on = expr();
             }
             core.from.push_back(std::move(item));
@@ -690,20 +685,20 @@ private:
         item.join = join;
         item.pos = cur().pos;
         if (accept(TokenType::LParen)) {
-            if (!atKeyword("SELECT") && !at(TokenType::LParen)) fail(903, "invalid table name");
+            if (!atKeyword(Kw::SELECT) && !at(TokenType::LParen)) fail(903, "invalid table name");
             item.subquery = query();
             expectRightParen();
         } else {
             item.table = tableName();
         }
-        acceptKeyword("AS");
+        acceptKeyword(Kw::AS);
         if (atPlainName()) item.alias = name();
         return item;
     }
 
     // ---- expressions --------------------------------------------------------------------
     ExprPtr node(ExprKind kind, const Token& first) {
-        auto e = std::make_unique<Expr>();
+        Expr* e = arena_->make();
         e->kind = kind;
         e->pos = first.pos;
         e->begin = first.begin;
@@ -712,11 +707,12 @@ private:
     }
 
     ExprPtr wrap(ExprKind kind, ExprPtr first) {
-        auto e = std::make_unique<Expr>();
+        Expr* e = arena_->make();
         e->kind = kind;
         e->pos = first->pos;
         e->begin = first->begin;
-        e->args.push_back(std::move(first));
+        e->args.reserve(2);
+        e->args.push_back(first);
         return e;
     }
 
@@ -762,24 +758,24 @@ private:
 
     ExprPtr orExpr() {
         ExprPtr left = andExpr();
-        if (!atKeyword("OR")) return left;
+        if (!atKeyword(Kw::OR)) return left;
         ExprPtr e = wrap(ExprKind::Or, std::move(left));
-        while (acceptKeyword("OR")) e->args.push_back(andExpr());
+        while (acceptKeyword(Kw::OR)) e->args.push_back(andExpr());
         close(*e);
         return e;
     }
 
     ExprPtr andExpr() {
         ExprPtr left = notExpr();
-        if (!atKeyword("AND")) return left;
+        if (!atKeyword(Kw::AND)) return left;
         ExprPtr e = wrap(ExprKind::And, std::move(left));
-        while (acceptKeyword("AND")) e->args.push_back(notExpr());
+        while (acceptKeyword(Kw::AND)) e->args.push_back(notExpr());
         close(*e);
         return e;
     }
 
     ExprPtr notExpr() {
-        if (atKeyword("NOT")) {
+        if (atKeyword(Kw::NOT)) {
             Nesting nesting(*this);
             ExprPtr e = node(ExprKind::Not, cur());
             advance();
@@ -791,7 +787,7 @@ private:
     }
 
     ExprPtr predicate() {
-        if (atKeyword("EXISTS")) {
+        if (atKeyword(Kw::EXISTS)) {
             ExprPtr e = node(ExprKind::Exists, cur());
             advance();
             expect(TokenType::LParen, 906, "missing left parenthesis");
@@ -804,42 +800,42 @@ private:
         if (isComparison(cur().type)) {
             CompareOp op = compareOp(cur().type);
             advance();
-            if (atKeyword("ANY") || atKeyword("SOME") || atKeyword("ALL")) fail(936, "ANY and ALL comparisons are not supported");
+            if (atKeyword(Kw::ANY) || atKeyword(Kw::SOME) || atKeyword(Kw::ALL)) fail(936, "ANY and ALL comparisons are not supported");
             ExprPtr e = wrap(ExprKind::Compare, std::move(left));
             e->compare = op;
             e->args.push_back(additive());
             close(*e);
             return e;
         }
-        if (acceptKeyword("IS")) {
+        if (acceptKeyword(Kw::IS)) {
             ExprPtr e = wrap(ExprKind::IsNull, std::move(left));
-            e->negated = acceptKeyword("NOT");
-            if (!acceptKeyword("NULL")) fail(908, "missing NULL keyword");
+            e->negated = acceptKeyword(Kw::NOT);
+            if (!acceptKeyword(Kw::NULL_)) fail(908, "missing NULL keyword");
             close(*e);
             return e;
         }
         bool negated = false;
-        if (atKeyword("NOT")) {
+        if (atKeyword(Kw::NOT)) {
             const Token& next = ahead(1);
-            if (!isKeyword(next, "LIKE") && !isKeyword(next, "IN") && !isKeyword(next, "BETWEEN")) {
+            if (!isKeyword(next, Kw::LIKE) && !isKeyword(next, Kw::IN) && !isKeyword(next, Kw::BETWEEN)) {
                 fail(920, "invalid relational operator");
             }
             advance();
             negated = true;
         }
-        if (acceptKeyword("LIKE")) {
+        if (acceptKeyword(Kw::LIKE)) {
             ExprPtr e = wrap(ExprKind::Like, std::move(left));
             e->negated = negated;
             e->args.push_back(additive());
-            if (acceptKeyword("ESCAPE")) e->args.push_back(additive());
+            if (acceptKeyword(Kw::ESCAPE)) e->args.push_back(additive());
             close(*e);
             return e;
         }
-        if (acceptKeyword("IN")) {
+        if (acceptKeyword(Kw::IN)) {
             ExprPtr e = wrap(ExprKind::In, std::move(left));
             e->negated = negated;
             expect(TokenType::LParen, 906, "missing left parenthesis");
-            if (atKeyword("SELECT")) {
+            if (atKeyword(Kw::SELECT)) {
                 e->query = query();
             } else {
                 do {
@@ -850,11 +846,11 @@ private:
             close(*e);
             return e;
         }
-        if (acceptKeyword("BETWEEN")) {
+        if (acceptKeyword(Kw::BETWEEN)) {
             ExprPtr e = wrap(ExprKind::Between, std::move(left));
             e->negated = negated;
             e->args.push_back(additive());
-            expectKeyword("AND");
+            expectKeyword(Kw::AND);
             e->args.push_back(additive());
             close(*e);
             return e;
@@ -945,7 +941,7 @@ private:
     ExprPtr parenthesised() {
         const Token& open = cur();
         advance();
-        if (atKeyword("SELECT")) {
+        if (atKeyword(Kw::SELECT)) {
             ExprPtr e = node(ExprKind::Subquery, open);
             e->query = query();
             expectRightParen();
@@ -961,19 +957,19 @@ private:
     ExprPtr keywordOrName() {
         const Token& t = cur();
         bool qualified = ahead(1).type == TokenType::Dot;
-        if (isKeyword(t, "NULL")) {
+        if (isKeyword(t, Kw::NULL_)) {
             ExprPtr e = node(ExprKind::Null, t);
             advance();
             return e;
         }
-        if (isKeyword(t, "CASE")) return caseExpr();
+        if (isKeyword(t, Kw::CASE)) return caseExpr();
         if (!qualified && ahead(1).type != TokenType::LParen) {
-            if (isKeyword(t, "SYSDATE") || isKeyword(t, "ROWNUM")) {
-                ExprPtr e = node(isKeyword(t, "SYSDATE") ? ExprKind::Sysdate : ExprKind::Rownum, t);
+            if (isKeyword(t, Kw::SYSDATE) || isKeyword(t, Kw::ROWNUM)) {
+                ExprPtr e = node(isKeyword(t, Kw::SYSDATE) ? ExprKind::Sysdate : ExprKind::Rownum, t);
                 advance();
                 return e;
             }
-            if (isKeyword(t, "DATE") && ahead(1).type == TokenType::String) {
+            if (isKeyword(t, Kw::DATE) && ahead(1).type == TokenType::String) {
                 ExprPtr e = node(ExprKind::DateLiteral, t);
                 advance();
                 e->text = stringValue(text(cur()));
@@ -982,8 +978,8 @@ private:
                 return e;
             }
         }
-        if (isKeyword(t, "PRIOR") || isKeyword(t, "LEVEL")) fail(936, "hierarchical queries are not supported");
-        if (isReservedWord(upperAscii(text(t)))) fail(936, "missing expression");
+        if (isKeyword(t, Kw::PRIOR) || isKeyword(t, Kw::LEVEL)) fail(936, "hierarchical queries are not supported");
+        if (t.reserved) fail(936, "missing expression");
         return nameOrCall();
     }
 
@@ -1016,10 +1012,10 @@ private:
             expectRightParen();
             return;
         }
-        if (acceptKeyword("DISTINCT") || acceptKeyword("UNIQUE")) {
+        if (acceptKeyword(Kw::DISTINCT) || acceptKeyword(Kw::UNIQUE)) {
             call.distinct = true;
         } else {
-            acceptKeyword("ALL");
+            acceptKeyword(Kw::ALL);
         }
         do {
             call.args.push_back(expr());
@@ -1031,27 +1027,29 @@ private:
         Nesting nesting(*this);
         ExprPtr e = node(ExprKind::Case, cur());
         advance();  // CASE
-        if (!atKeyword("WHEN")) {
+        if (!atKeyword(Kw::WHEN)) {
             e->hasOperand = true;
             e->args.push_back(expr());
         }
-        if (!atKeyword("WHEN")) fail(905, "missing keyword");
-        while (acceptKeyword("WHEN")) {
+        if (!atKeyword(Kw::WHEN)) fail(905, "missing keyword");
+        while (acceptKeyword(Kw::WHEN)) {
             e->args.push_back(expr());
-            expectKeyword("THEN");
+            expectKeyword(Kw::THEN);
             e->args.push_back(expr());
         }
-        if (acceptKeyword("ELSE")) {
+        if (acceptKeyword(Kw::ELSE)) {
             e->hasElse = true;
             e->args.push_back(expr());
         }
-        expectKeyword("END");
+        expectKeyword(Kw::END);
         close(*e);
         return e;
     }
 
     std::string_view sql_;
+    std::string_view upper_;
     const std::vector<Token>& tokens_;
+    ExprArena* arena_ = nullptr;
     std::size_t at_ = 0;
     uint32_t lastEnd_ = 0;
     int depth_ = 0;
@@ -1059,12 +1057,8 @@ private:
 
 }  // namespace
 
-bool isReservedWord(std::string_view upperWord) {
-    return std::binary_search(kReserved.begin(), kReserved.end(), upperWord);
-}
-
-StatementPtr parseStatement(std::string_view sql, const std::vector<Token>& tokens) {
-    return Parser(sql, tokens).statement();
+StatementPtr parseStatement(std::string_view sql, std::string_view upperSql, const std::vector<Token>& tokens) {
+    return Parser(sql, upperSql, tokens).statement();
 }
 
 }  // namespace korva::engine::dialect

@@ -15,10 +15,8 @@ inline constexpr int kMaxNesting = 200;
 inline constexpr int kMaxTreeHeight = 2 * kMaxNesting;
 
 // Parses the whole token list as one statement (a trailing ";" is allowed). Throws Error with
-// a server-style code and the position of the fault.
-StatementPtr parseStatement(std::string_view sql, const std::vector<Token>& tokens);
-
-// True for the words that cannot stand as an unquoted name or alias.
-bool isReservedWord(std::string_view upperWord);
+// a server-style code and the position of the fault. `upperSql` is the statement with the
+// letters of its unquoted words upper-cased (see tokenize); names in the tree view it and `sql`.
+StatementPtr parseStatement(std::string_view sql, std::string_view upperSql, const std::vector<Token>& tokens);
 
 }  // namespace korva::engine::dialect

@@ -7,8 +7,9 @@
 namespace korva::engine {
 
 Translation translateStatement(std::string_view sql, Catalog& catalog) {
-    const std::vector<dialect::Token> tokens = dialect::tokenize(sql);
-    const dialect::StatementPtr statement = dialect::parseStatement(sql, tokens);
+    std::string upper;
+    const std::vector<dialect::Token> tokens = dialect::tokenize(sql, &upper);
+    const dialect::StatementPtr statement = dialect::parseStatement(sql, upper, tokens);
     return dialect::generateTranslation(*statement, sql, tokens, catalog);
 }
 

@@ -30,6 +30,13 @@ public:
     // Unqualified names that are not found directly are not resolved further. DUAL is handled
     // by the translator and never asked.
     virtual std::optional<CatalogTable> table(const std::string& upperName) = 0;
+    // The same lookup without copying the table when the catalog can lend its own: returns a
+    // pointer valid until the translation ends (the catalog does not change meanwhile), or
+    // nullptr when there is no such table. The default copies table() into `storage`.
+    virtual const CatalogTable* tableRef(const std::string& upperName, std::optional<CatalogTable>& storage) {
+        storage = table(upperName);
+        return storage ? &*storage : nullptr;
+    }
     // A stored routine by qualified upper-case name; nullopt when there is none.
     // Returns its static result type (Unknown when not known) and whether it is a function.
     struct RoutineInfo { bool isFunction = true; SqlType returns = SqlType::Unknown; };

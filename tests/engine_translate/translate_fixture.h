@@ -59,6 +59,13 @@ public:
         return it->second;
     }
 
+    // Lends its tables, as the engine's catalog may: no copy per lookup.
+    const CatalogTable* tableRef(const std::string& upperName, std::optional<CatalogTable>&) override {
+        ++tableLookups;
+        auto it = tables_.find(upperName);
+        return it == tables_.end() ? nullptr : &it->second;
+    }
+
     std::optional<RoutineInfo> routine(const std::string& upperName) override {
         auto it = routines_.find(upperName);
         if (it == routines_.end()) return std::nullopt;

@@ -1,0 +1,1 @@
+select to_char(data, 'DD/MM/YYYY') d, trunc(data) t, substr(nome, 1, 3), pkg.f(id), f(nome), 1/24/60/60 from s.t where data between '01-JAN-24' and sysdate union all select null, null, null, null, null, null from dual

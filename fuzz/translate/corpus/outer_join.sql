@@ -1,0 +1,1 @@
+SELECT a.id, nvl(b.x, 'y') || a.nome, decode(a.id, 1, 'um', null, 'nada', 'outro') FROM s.t a, s.u b WHERE a.id = b.t_id(+) AND b.x(+) = 'k' AND ROWNUM <= :n ORDER BY 2 DESC

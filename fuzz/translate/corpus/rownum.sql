@@ -1,0 +1,1 @@
+SELECT Y.*, ROWNUM SEQ FROM (SELECT nome, count(*) n FROM s.t GROUP BY nome HAVING count(*) > 1 ORDER BY nome) Y ORDER BY SEQ DESC

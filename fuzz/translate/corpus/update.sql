@@ -1,0 +1,1 @@
+UPDATE s.t x SET x.nome = upper(nome), data = data + 1 WHERE EXISTS (SELECT 1 FROM s.u u WHERE u.t_id = x.id)

@@ -1,0 +1,59 @@
+// Arbitrary text through translateStatement and splitScript with a small fixed catalog: every
+// input must end in a translation or a korva::engine::Error, never in a crash or a hang.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "korva/engine/error.h"
+#include "translator.h"
+
+namespace {
+
+using korva::engine::CatalogColumn;
+using korva::engine::CatalogTable;
+using korva::engine::SqlType;
+
+class FixedCatalog : public korva::engine::Catalog {
+public:
+    FixedCatalog() {
+        tables_["S.T"] = {"\"S.T\"", {{"ID", SqlType::Number}, {"NOME", SqlType::Text}, {"DATA", SqlType::Date}}};
+        tables_["S.U"] = {"\"S.U\"", {{"ID", SqlType::Number}, {"T_ID", SqlType::Number}, {"X", SqlType::Text}}};
+        tables_["T"] = tables_["S.T"];
+        routines_["PKG.F"] = {true, SqlType::Number};
+        routines_["PKG.P"] = {false, SqlType::Unknown};
+        routines_["F"] = {true, SqlType::Text};
+    }
+
+    std::optional<CatalogTable> table(const std::string& name) override {
+        auto it = tables_.find(name);
+        return it == tables_.end() ? std::nullopt : std::optional<CatalogTable>(it->second);
+    }
+
+    std::optional<RoutineInfo> routine(const std::string& name) override {
+        auto it = routines_.find(name);
+        return it == routines_.end() ? std::nullopt : std::optional<RoutineInfo>(it->second);
+    }
+
+private:
+    std::map<std::string, CatalogTable> tables_;
+    std::map<std::string, RoutineInfo> routines_;
+};
+
+void translate(std::string_view sql, korva::engine::Catalog& catalog) {
+    try {
+        korva::engine::translateStatement(sql, catalog);
+    } catch (const korva::engine::Error&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static FixedCatalog catalog;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    translate(text, catalog);
+    for (const std::string& statement : korva::engine::splitScript(text)) translate(statement, catalog);
+    return 0;
+}
