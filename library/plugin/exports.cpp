@@ -3,6 +3,7 @@
 #define KORVA_ETIQUETA_BUILD
 #include "korva/etiqueta/exports.h"
 
+#include "korva/labels/entrada_consulta_etiqueta.h"
 #include "korva/library/lifecycle.h"
 
 namespace {
@@ -21,7 +22,11 @@ void DBSync(int32_t ignored1, int32_t connectionHandle, int32_t ignored3) {
         "DBSync", [&] { korva::library::DBSync(ignored1, connectionHandle, ignored3); });
 }
 
-// Ex_F_ConsultaEtiqueta(int32_t ignored1, uint8_t modal) goes here, with its line in exports.map.
+void Ex_F_ConsultaEtiqueta(int32_t ignored1, uint8_t modal) {
+    korva::library::runEntryPoint("Ex_F_ConsultaEtiqueta", [&] {
+        korva::labels::ExecutarConsultaEtiqueta(ignored1, modal != 0);
+    });
+}
 
 void LibExit(void) { korva::library::runEntryPoint("LibExit", [] { korva::library::LibExit(); }); }
 

@@ -44,8 +44,9 @@ extern "C" {
 KORVA_ETIQUETA_API void DBSync(int32_t ignored1, int32_t connectionHandle, int32_t ignored3);
 
 /* Opens the label query screen, modally (the call returns when it closes) or modelessly.
- * 1: ignored. 2: modal. Exported once the label query screen is part of the plug-in; a host
- * resolves it by name and offers the screen only when it is there. */
+ * 1: ignored. 2: modal. In modal mode the screen opens only when the server's clock and the
+ * workstation's differ by at most three hours; otherwise a warning is shown instead. */
+KORVA_ETIQUETA_API void Ex_F_ConsultaEtiqueta(int32_t ignored1, uint8_t modal);
 typedef void (*KorvaExFConsultaEtiqueta)(int32_t ignored1, uint8_t modal);
 
 /* Tears the library down. A second call does nothing. */
