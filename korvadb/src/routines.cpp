@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 #include "accounting.h"
 #include "korva/engine/connection.h"
@@ -62,9 +63,18 @@ Routine function(std::string name, SqlType returns, int minArgs, int maxArgs, en
     return routine;
 }
 
+void addRoutines();
+
 }  // namespace
 
 void registerRoutines() {
+    static std::once_flag once;
+    std::call_once(once, addRoutines);
+}
+
+namespace {
+
+void addRoutines() {
     auto& registry = engine::RoutineRegistry::instance();
 
     registry.add(
@@ -112,5 +122,7 @@ void registerRoutines() {
                               return slaughterLotOrigin(connection, args.at(0));
                           }));
 }
+
+}  // namespace
 
 }  // namespace korva::korvadb::detail

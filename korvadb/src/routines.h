@@ -6,7 +6,7 @@
 
 namespace korva::korvadb::detail {
 
-// Registers (or re-registers) every routine; idempotent.
+// Registers every routine, once per process.
 void registerRoutines();
 
 // korva.pkg_erro.mensagem_erro: a failure's message worded for the operator.
