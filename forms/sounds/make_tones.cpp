@@ -30,7 +30,8 @@ std::vector<int16_t> render(const std::vector<Note>& notes) {
                 envelope = static_cast<double>(count - i) / fade;
             }
             const double phase = 2 * std::numbers::pi * note.frequency * i / kSampleRate;
-            samples.push_back(static_cast<int16_t>(note.frequency > 0 ? 12000 * envelope * std::sin(phase) : 0));
+            samples.push_back(
+                static_cast<int16_t>(note.frequency > 0 ? 12000 * envelope * std::sin(phase) : 0));
         }
     }
     return samples;
@@ -55,13 +56,13 @@ bool writeWave(const std::string& path, const std::vector<int16_t>& samples) {
     out.write("RIFF", 4);
     put32(out, 36 + dataBytes);
     out.write("WAVEfmt ", 8);
-    put32(out, 16);                 // format chunk size
-    put16(out, 1);                  // PCM
-    put16(out, 1);                  // mono
+    put32(out, 16);  // format chunk size
+    put16(out, 1);   // PCM
+    put16(out, 1);   // mono
     put32(out, kSampleRate);
-    put32(out, kSampleRate * 2);    // bytes per second
-    put16(out, 2);                  // block align
-    put16(out, 16);                 // bits per sample
+    put32(out, kSampleRate * 2);  // bytes per second
+    put16(out, 2);                // block align
+    put16(out, 16);               // bits per sample
     out.write("data", 4);
     put32(out, dataBytes);
     for (const int16_t sample : samples) {

@@ -79,17 +79,19 @@ TF_ImpressaoEtiquetasMensagem::TF_ImpressaoEtiquetasMensagem(QWidget* owner) : p
     panelLayout->addStretch(1);
 
     // Sim on the left, OK in the middle, Não on the right; tab order Sim, Não, OK.
-    SpeedButton2 = answerButton(Panel1, QStringLiteral("SpeedButton2"), QStringLiteral("&Sim"), glyphs::accept(),
-                                247, platform::kBlack);
-    SpeedButton1 = answerButton(Panel1, QStringLiteral("SpeedButton1"), QStringLiteral("&OK"), glyphs::accept(),
-                                385, platform::kBlack);
-    SpeedButton3 = answerButton(Panel1, QStringLiteral("SpeedButton3"), QStringLiteral("&Não"), glyphs::refuse(),
-                                522, platform::systemColor(platform::SystemColor::MenuText));
+    SpeedButton2 = answerButton(Panel1, QStringLiteral("SpeedButton2"), QStringLiteral("&Sim"),
+                                glyphs::accept(), 247, platform::kBlack);
+    SpeedButton1 = answerButton(Panel1, QStringLiteral("SpeedButton1"), QStringLiteral("&OK"),
+                                glyphs::accept(), 385, platform::kBlack);
+    SpeedButton3 =
+        answerButton(Panel1, QStringLiteral("SpeedButton3"), QStringLiteral("&Não"), glyphs::refuse(), 522,
+                     platform::systemColor(platform::SystemColor::MenuText));
     setTabOrder(SpeedButton2, SpeedButton3);
     setTabOrder(SpeedButton3, SpeedButton1);
     platform::connectGuarded(SpeedButton2, &QPushButton::clicked, this,
                              &TF_ImpressaoEtiquetasMensagem::SpeedButton2Click);
-    platform::connectGuarded(SpeedButton1, &QPushButton::clicked, this, &TF_ImpressaoEtiquetasMensagem::BitBtn1Click);
+    platform::connectGuarded(SpeedButton1, &QPushButton::clicked, this,
+                             &TF_ImpressaoEtiquetasMensagem::BitBtn1Click);
     platform::connectGuarded(SpeedButton3, &QPushButton::clicked, this,
                              &TF_ImpressaoEtiquetasMensagem::SpeedButton3Click);
 
@@ -104,7 +106,8 @@ TF_ImpressaoEtiquetasMensagem::TF_ImpressaoEtiquetasMensagem(QWidget* owner) : p
     No2->setObjectName(QStringLiteral("No2"));
     No2->setShortcut(QKeySequence(Qt::Key_Escape));
     No2->setVisible(false);
-    platform::connectGuarded(No2, &QAction::triggered, this, &TF_ImpressaoEtiquetasMensagem::SpeedButton3Click);
+    platform::connectGuarded(No2, &QAction::triggered, this,
+                             &TF_ImpressaoEtiquetasMensagem::SpeedButton3Click);
     bindMenuShortcut(No2);
     setPopupMenu(PopupMenu1);
     setPopupMenu(Panel1, PopupMenu1);
@@ -114,7 +117,9 @@ TF_ImpressaoEtiquetasMensagem::TF_ImpressaoEtiquetasMensagem(QWidget* owner) : p
 
 void TF_ImpressaoEtiquetasMensagem::FormCreate() {}
 
-void TF_ImpressaoEtiquetasMensagem::FormShow() { SomErro(); }
+void TF_ImpressaoEtiquetasMensagem::FormShow() {
+    SomErro();
+}
 
 void TF_ImpressaoEtiquetasMensagem::SomErro() {
     // An operator must never be stopped by a missing sound device or a damaged file.

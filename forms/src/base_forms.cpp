@@ -144,8 +144,8 @@ TF_Global_Form5::TF_Global_Form5(QWidget* owner) : platform::Form(owner) {
 
 TF_Single_Form5::TF_Single_Form5(QWidget* owner) : TF_Global_Form5(owner) {
     setObjectName(QStringLiteral("F_Single_Form5"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(398, 210);
@@ -176,7 +176,9 @@ TF_Single_Form5::TF_Single_Form5(QWidget* owner) : TF_Global_Form5(owner) {
     setPopupMenu(PopupMenu3);
 }
 
-void TF_Single_Form5::FormCreate() { platform::Application::instance().processMessages(); }
+void TF_Single_Form5::FormCreate() {
+    platform::Application::instance().processMessages();
+}
 
 void TF_Single_Form5::FormShow() {}
 
@@ -208,7 +210,9 @@ void TF_Single_Form5::FormKeyPress(QChar& Key) {
     }
 }
 
-void TF_Single_Form5::B_SairClick() { close(); }
+void TF_Single_Form5::B_SairClick() {
+    close();
+}
 
 void TF_Single_Form5::Sair1Click() {
     // The button's click runs whatever it is bound to, enabled or not, as the platform's Click.

@@ -25,7 +25,9 @@ QIcon drawn(const std::function<void(QPainter&, bool)>& draw) {
     return icon;
 }
 
-QColor shade(const QColor& color, bool enabled) { return enabled ? color : QColor(160, 160, 160); }
+QColor shade(const QColor& color, bool enabled) {
+    return enabled ? color : QColor(160, 160, 160);
+}
 
 }  // namespace
 

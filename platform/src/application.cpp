@@ -52,9 +52,13 @@ void Application::freeOwned() {
     }
 }
 
-void Application::setExceptionHandler(ExceptionHandler handler) { handler_ = std::move(handler); }
+void Application::setExceptionHandler(ExceptionHandler handler) {
+    handler_ = std::move(handler);
+}
 
-void Application::removeExceptionHandler() { handler_ = nullptr; }
+void Application::removeExceptionHandler() {
+    handler_ = nullptr;
+}
 
 void Application::handleException(const std::exception& failure) noexcept {
     if (dynamic_cast<const SilentAbort*>(&failure)) {
@@ -92,7 +96,9 @@ QWidget* Application::createWindow() {
     return window_;
 }
 
-void Application::processMessages() { QCoreApplication::processEvents(); }
+void Application::processMessages() {
+    QCoreApplication::processEvents();
+}
 
 QString Application::title() const {
     if (!title_.isEmpty()) {

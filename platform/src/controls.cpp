@@ -13,7 +13,9 @@ namespace {
 
 constexpr const char* kToolkitGridProperty = "korvaToolkitGrid";
 
-bool isToolkitGrid(const QWidget* widget) { return widget->property(kToolkitGridProperty).toBool(); }
+bool isToolkitGrid(const QWidget* widget) {
+    return widget->property(kToolkitGridProperty).toBool();
+}
 
 // The scroll area a viewport belongs to, or the widget itself.
 const QWidget* ownerOfViewport(const QWidget* widget) {
@@ -63,7 +65,9 @@ ControlKind controlKind(const QWidget* control) {
     return ControlKind::Other;
 }
 
-void markAsToolkitGrid(QWidget* gridView) { gridView->setProperty(kToolkitGridProperty, true); }
+void markAsToolkitGrid(QWidget* gridView) {
+    gridView->setProperty(kToolkitGridProperty, true);
+}
 
 int selectedColumnIndex(const QTableView* grid) {
     const QModelIndex current = grid->currentIndex();
@@ -79,7 +83,9 @@ int selectedColumnIndex(const QTableView* grid) {
     return -1;
 }
 
-int visibleColumnCount(const QTableView* grid) { return static_cast<int>(visibleColumns(grid).size()); }
+int visibleColumnCount(const QTableView* grid) {
+    return static_cast<int>(visibleColumns(grid).size());
+}
 
 void setSelectedColumnIndex(QTableView* grid, int index) {
     const std::vector<int> columns = visibleColumns(grid);

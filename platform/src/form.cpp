@@ -1,8 +1,8 @@
 #include "korva/platform/form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QShortcut>
@@ -146,7 +146,9 @@ void Form::closeEvent(QCloseEvent* event) {
     }
 }
 
-void Form::reject() { close(); }
+void Form::reject() {
+    close();
+}
 
 void Form::keyPressEvent(QKeyEvent* event) {
     // Esc closes a dialog in the toolkit, never a form of the platform: forms bind it themselves.
@@ -173,13 +175,15 @@ void Form::setControlKeyDown(QWidget* control, KeyDownHandler handler) {
         return;
     }
     if (!controlKeyDown_.contains(control)) {
-        controlWatch_.append(
-            connect(control, &QObject::destroyed, this, [this](QObject* gone) { controlKeyDown_.remove(gone); }));
+        controlWatch_.append(connect(control, &QObject::destroyed, this,
+                                     [this](QObject* gone) { controlKeyDown_.remove(gone); }));
     }
     controlKeyDown_.insert(control, std::move(handler));
 }
 
-void Form::release() { deleteLater(); }
+void Form::release() {
+    deleteLater();
+}
 
 void Form::setPopupMenu(QWidget* control, QMenu* menu) {
     control->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -16,8 +16,8 @@ constexpr qint64 kMillisecondsPerDay = 86'400'000;
 // ---- dates ----------------------------------------------------------------------------------
 
 struct DayAndTime {
-    qint64 day;        // days from day zero
-    qint64 msOfDay;    // milliseconds since midnight
+    qint64 day;      // days from day zero
+    qint64 msOfDay;  // milliseconds since midnight
 };
 
 DayAndTime splitDays(double days) {
@@ -249,11 +249,14 @@ QString applyMask(const Mask& mask, const Digits& digits, const NumberSeparators
 
 // ---- dates ------------------------------------------------------------------------------------
 
-QDate dayZero() { return QDate(1899, 12, 30); }
+QDate dayZero() {
+    return QDate(1899, 12, 30);
+}
 
 QDateTime dateTimeFromDays(double days) {
     const DayAndTime parts = splitDays(days);
-    return QDateTime(dayZero().addDays(parts.day), QTime::fromMSecsSinceStartOfDay(static_cast<int>(parts.msOfDay)));
+    return QDateTime(dayZero().addDays(parts.day),
+                     QTime::fromMSecsSinceStartOfDay(static_cast<int>(parts.msOfDay)));
 }
 
 double daysFromDateTime(const QDateTime& dateTime) {
@@ -262,11 +265,17 @@ double daysFromDateTime(const QDateTime& dateTime) {
     return whole >= 0 ? whole + fraction : whole - fraction;
 }
 
-double daysFromDate(const QDate& date) { return static_cast<double>(dayZero().daysTo(date)); }
+double daysFromDate(const QDate& date) {
+    return static_cast<double>(dayZero().daysTo(date));
+}
 
-QString formatDate(const QDate& date) { return date.toString(QLatin1String(kShortDateFormat)); }
+QString formatDate(const QDate& date) {
+    return date.toString(QLatin1String(kShortDateFormat));
+}
 
-QString formatDate(double days) { return formatDate(dateTimeFromDays(days).date()); }
+QString formatDate(double days) {
+    return formatDate(dateTimeFromDays(days).date());
+}
 
 QString formatDateTime(const QDateTime& dateTime) {
     const QString date = formatDate(dateTime.date());
@@ -276,11 +285,13 @@ QString formatDateTime(const QDateTime& dateTime) {
     return date + QLatin1Char(' ') + dateTime.time().toString(QLatin1String(kLongTimeFormat));
 }
 
-QString formatDateTime(double days) { return formatDateTime(dateTimeFromDays(days)); }
+QString formatDateTime(double days) {
+    return formatDateTime(dateTimeFromDays(days));
+}
 
 std::optional<double> parseDateTime(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch()) {
         return std::nullopt;
@@ -330,11 +341,14 @@ QString formatFloat(const QString& mask, double value, const NumberSeparators& s
     return negative && !digits.isZero() ? QLatin1Char('-') + text : text;
 }
 
-std::optional<double> parseFloat(const QString& text) { return parseFloat(text, workstationSeparators()); }
+std::optional<double> parseFloat(const QString& text) {
+    return parseFloat(text, workstationSeparators());
+}
 
 std::optional<double> parseFloat(const QString& text, const NumberSeparators& separators) {
     const QString point = QRegularExpression::escape(separators.decimal);
-    const QRegularExpression pattern(QStringLiteral(R"(^\s*([+-]?)(\d+(?:%1\d*)?|%1\d+)([eE][+-]?\d+)?\s*$)").arg(point));
+    const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*([+-]?)(\d+(?:%1\d*)?|%1\d+)([eE][+-]?\d+)?\s*$)").arg(point));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch()) {
         return std::nullopt;

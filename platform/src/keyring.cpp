@@ -15,15 +15,22 @@ const SecretSchema kSchema = {
         {"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
     },
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    0,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 }  // namespace
 
 std::optional<std::string> lookup(const std::string& key) {
     GError* error = nullptr;
-    gchar* secret =
-        secret_password_lookup_sync(&kSchema, nullptr, &error, "service", "korva", "key", key.c_str(), nullptr);
+    gchar* secret = secret_password_lookup_sync(&kSchema, nullptr, &error, "service", "korva", "key",
+                                                key.c_str(), nullptr);
     if (error) {
         g_error_free(error);  // no keyring service: simply not found
     }

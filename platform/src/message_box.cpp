@@ -83,7 +83,8 @@ QString defaultCaption(MessageKind kind) {
     return QApplication::applicationDisplayName();
 }
 
-ModalResult messageDialog(const QString& text, MessageKind kind, MessageButtons buttons, const QString& title) {
+ModalResult messageDialog(const QString& text, MessageKind kind, MessageButtons buttons,
+                          const QString& title) {
     ShownMessage message{kind, title.isEmpty() ? defaultCaption(kind) : title, text,
                          buttons ? buttons : MessageButtons(mbOk)};
     if (const MessageHook hook = hookSlot()) {
@@ -110,8 +111,12 @@ ModalResult askQuestion(const QString& text, MessageButtons buttons, const QStri
     return messageDialog(text, MessageKind::Confirmation, buttons, title);
 }
 
-void setMessageHook(MessageHook hook) { hookSlot() = std::move(hook); }
+void setMessageHook(MessageHook hook) {
+    hookSlot() = std::move(hook);
+}
 
-MessageHook messageHook() { return hookSlot(); }
+MessageHook messageHook() {
+    return hookSlot();
+}
 
 }  // namespace korva::platform

@@ -48,7 +48,9 @@ void Panel::setBevels(Bevel outer, Bevel inner, int borderWidth) {
     update();
 }
 
-QColor Panel::color() const { return palette().color(QPalette::Window); }
+QColor Panel::color() const {
+    return palette().color(QPalette::Window);
+}
 
 void Panel::setColor(const QColor& color) {
     QPalette p = palette();
@@ -56,7 +58,9 @@ void Panel::setColor(const QColor& color) {
     setPalette(p);
 }
 
-QColor Panel::fontColor() const { return palette().color(QPalette::WindowText); }
+QColor Panel::fontColor() const {
+    return palette().color(QPalette::WindowText);
+}
 
 void Panel::setFontColor(const QColor& color) {
     QPalette p = palette();

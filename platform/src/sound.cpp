@@ -26,7 +26,9 @@ Heard& heard() {
     return counters;
 }
 
-QString counterKey(const QString& fileName) { return QFileInfo(fileName).absoluteFilePath(); }
+QString counterKey(const QString& fileName) {
+    return QFileInfo(fileName).absoluteFilePath();
+}
 
 struct Wave {
     QAudioFormat format;
@@ -97,7 +99,9 @@ std::optional<Wave> parseWave(const QByteArray& bytes) {
 
 SoundPlayer::SoundPlayer(QObject* parent) : QObject(parent) {}
 
-SoundPlayer::~SoundPlayer() { stop(); }
+SoundPlayer::~SoundPlayer() {
+    stop();
+}
 
 void SoundPlayer::setFileName(const QString& fileName) {
     if (fileName != fileName_) {
@@ -106,7 +110,9 @@ void SoundPlayer::setFileName(const QString& fileName) {
     }
 }
 
-bool SoundPlayer::fileExists() const { return !fileName_.isEmpty() && QFileInfo(fileName_).isFile(); }
+bool SoundPlayer::fileExists() const {
+    return !fileName_.isEmpty() && QFileInfo(fileName_).isFile();
+}
 
 void SoundPlayer::open() {
     close();
@@ -146,7 +152,8 @@ void SoundPlayer::play() {
         }
     });
     sink_->start(buffer_);
-    lastError_ = sink_->error() == QAudio::NoError ? QString() : QStringLiteral("Falha do dispositivo de som.");
+    lastError_ =
+        sink_->error() == QAudio::NoError ? QString() : QStringLiteral("Falha do dispositivo de som.");
 }
 
 void SoundPlayer::stop() {
@@ -173,12 +180,20 @@ void beep() {
     ++heard().beeps;
 }
 
-int SoundCounters::plays(const QString& fileName) { return heard().plays.value(counterKey(fileName)); }
+int SoundCounters::plays(const QString& fileName) {
+    return heard().plays.value(counterKey(fileName));
+}
 
-int SoundCounters::totalPlays() { return heard().total; }
+int SoundCounters::totalPlays() {
+    return heard().total;
+}
 
-int SoundCounters::beeps() { return heard().beeps; }
+int SoundCounters::beeps() {
+    return heard().beeps;
+}
 
-void SoundCounters::reset() { heard() = Heard{}; }
+void SoundCounters::reset() {
+    heard() = Heard{};
+}
 
 }  // namespace korva::platform

@@ -12,8 +12,12 @@ QString upperAsciiOnly(const QString& text) {
     return result;
 }
 
-QString upperLocale(const QString& text) { return upperLocale(text, QLocale::system()); }
+QString upperLocale(const QString& text) {
+    return upperLocale(text, QLocale::system());
+}
 
-QString upperLocale(const QString& text, const QLocale& locale) { return locale.toUpper(text); }
+QString upperLocale(const QString& text, const QLocale& locale) {
+    return locale.toUpper(text);
+}
 
 }  // namespace korva::platform

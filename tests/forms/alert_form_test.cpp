@@ -93,7 +93,8 @@ TEST_P(AlertAnswerTest, EachAnswerSetsResultadoAndTheModalResult) {
     alert->Panel1->setCaption(QStringLiteral("Confirma a impressão?"));
     // What had the focus at the moment the answer closed the alert.
     QWidget* focusedAtClose = alert;
-    QObject::connect(alert, &QDialog::finished, alert, [this, &focusedAtClose] { focusedAtClose = alert->focusWidget(); });
+    QObject::connect(alert, &QDialog::finished, alert,
+                     [this, &focusedAtClose] { focusedAtClose = alert->focusWidget(); });
     const platform::ModalResult result = showAnswering([this](QWidget*) {
         alert->SpeedButton1->setFocus();
         GetParam().answer(alert);
@@ -113,21 +114,22 @@ INSTANTIATE_TEST_SUITE_P(
                    platform::mrOk, false},
         AnswerCase{"ClickNao", [](auto* a) { QTest::mouseClick(a->SpeedButton3, Qt::LeftButton); }, 7,
                    platform::mrCancel, true},
-        AnswerCase{"AltS", [](auto* a) { testkit::pressKey(a, Qt::Key_S, Qt::AltModifier); }, 6, platform::mrOk,
-                   true},
-        AnswerCase{"AltO", [](auto* a) { testkit::pressKey(a, Qt::Key_O, Qt::AltModifier); }, 1, platform::mrOk,
-                   false},
+        AnswerCase{"AltS", [](auto* a) { testkit::pressKey(a, Qt::Key_S, Qt::AltModifier); }, 6,
+                   platform::mrOk, true},
+        AnswerCase{"AltO", [](auto* a) { testkit::pressKey(a, Qt::Key_O, Qt::AltModifier); }, 1,
+                   platform::mrOk, false},
         AnswerCase{"AltN", [](auto* a) { testkit::pressKey(a, Qt::Key_N, Qt::AltModifier); }, 7,
                    platform::mrCancel, true},
         AnswerCase{"Esc", [](auto* a) { testkit::pressKey(a, Qt::Key_Escape); }, 7, platform::mrCancel, true},
-        AnswerCase{"EnterOnFocusedOk", [](auto* a) { testkit::pressKey(a, Qt::Key_Return); }, 1, platform::mrOk,
-                   false}),
+        AnswerCase{"EnterOnFocusedOk", [](auto* a) { testkit::pressKey(a, Qt::Key_Return); }, 1,
+                   platform::mrOk, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AlertTest, EscMeansNaoEvenWhenTheNaoButtonIsHidden) {
     prepareOkAlert(QStringLiteral("Código de barra inválido !"));
     alert->resultado = 1;
-    const platform::ModalResult result = showAnswering([](QWidget* dialog) { testkit::pressKey(dialog, Qt::Key_Escape); });
+    const platform::ModalResult result =
+        showAnswering([](QWidget* dialog) { testkit::pressKey(dialog, Qt::Key_Escape); });
     EXPECT_EQ(alert->resultado, 7);
     EXPECT_EQ(result, platform::mrCancel);
 }
@@ -187,9 +189,9 @@ TEST_F(AlertTest, SomErroFollowsTheFileAsItComesAndGoes) {
 }
 
 TEST_F(AlertTest, HeadlineWrapsWhileTheMessageStaysOnOneLine) {
-    alert->Label1->setText(QStringLiteral(
-        "Atenção: a etiqueta lida pertence a uma caixa estornada e não pode ser expedida nem "
-        "transferida de câmara sem a liberação da qualidade"));
+    alert->Label1->setText(
+        QStringLiteral("Atenção: a etiqueta lida pertence a uma caixa estornada e não pode ser expedida nem "
+                       "transferida de câmara sem a liberação da qualidade"));
     alert->Panel1->setCaption(QStringLiteral("Caixa estornada"));
     alert->show();
     QCoreApplication::processEvents();

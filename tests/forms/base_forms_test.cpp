@@ -87,8 +87,8 @@ protected:
         edtUltimo = new QLineEdit(clientArea());
         edtUltimo->setObjectName(QStringLiteral("edtUltimo"));
         auto* layout = new QVBoxLayout(clientArea());
-        for (QWidget* control : std::initializer_list<QWidget*>{edtPrimeiro, edtSegundo, memObservacao, grdDados,
-                                                                grdToolkit, edtUltimo}) {
+        for (QWidget* control : std::initializer_list<QWidget*>{edtPrimeiro, edtSegundo, memObservacao,
+                                                                grdDados, grdToolkit, edtUltimo}) {
             layout->addWidget(control);
         }
         resize(500, 600);
@@ -160,10 +160,12 @@ TEST_F(SingleFormTest, EveryWayOutOfAModalScreenGivesCancel) {
     };
     for (const Way& way : ways) {
         QPointer<TF_Teste> screen = platform::createForm<TF_Teste>();
-        ModalAnswerer answer([&way, screen](QWidget*) {
-            screen->edtPrimeiro->setFocus();
-            way.leave(screen);
-        }, 3000);
+        ModalAnswerer answer(
+            [&way, screen](QWidget*) {
+                screen->edtPrimeiro->setFocus();
+                way.leave(screen);
+            },
+            3000);
         EXPECT_EQ(screen->showModal(), platform::mrCancel) << way.name;
         EXPECT_FALSE(answer.timedOut()) << way.name << " left the screen open";
         EXPECT_EQ(screen->sairClicks, way.sairClicks) << way.name;
@@ -244,7 +246,8 @@ TEST_F(SingleFormTest, OtherKeysPassUnchanged) {
 
 TEST_F(SingleFormTest, CreationLetsTheWaitingEventsRunFirst) {
     TF_Teste::waitingEventRan = false;
-    QMetaObject::invokeMethod(qApp, [] { TF_Teste::waitingEventRan = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { TF_Teste::waitingEventRan = true; }, Qt::QueuedConnection);
     QPointer<TF_Teste> fresh = platform::createForm<TF_Teste>();
     EXPECT_TRUE(fresh->sawWaitingEventAtCreate);
     delete fresh.data();

@@ -153,7 +153,8 @@ TEST_F(ApplicationTest, ApplicationWindowIsCreatedOnceAndStaysHidden) {
 
 TEST_F(ApplicationTest, ProcessMessagesRunsWhatIsWaiting) {
     bool ran = false;
-    QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
     Application::instance().processMessages();
     EXPECT_TRUE(ran);
 }
@@ -201,13 +202,13 @@ TEST_P(GuardTest, WithoutHandlerShowsTheDefaultDisplay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, GuardTest,
-    ::testing::Values(
-        GuardCase{"RuntimeError", [] { throw std::runtime_error("ORA-00942: tabela não existe"); }, true,
-                  "ORA-00942: tabela não existe"},
-        GuardCase{"LogicError", [] { throw std::logic_error("bad state"); }, true, "bad state"},
-        GuardCase{"NotAStdException", [] { throw 42; }, true, "Falha desconhecida."},
-        GuardCase{"SilentAbort", [] { throw korva::platform::SilentAbort(); }, false, ""},
-        GuardCase{"NoFailure", [] {}, false, ""}),
+    ::testing::Values(GuardCase{"RuntimeError",
+                                [] { throw std::runtime_error("ORA-00942: tabela não existe"); }, true,
+                                "ORA-00942: tabela não existe"},
+                      GuardCase{"LogicError", [] { throw std::logic_error("bad state"); }, true, "bad state"},
+                      GuardCase{"NotAStdException", [] { throw 42; }, true, "Falha desconhecida."},
+                      GuardCase{"SilentAbort", [] { throw korva::platform::SilentAbort(); }, false, ""},
+                      GuardCase{"NoFailure", [] {}, false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ApplicationTest, FailingHandlerFallsBackToTheDefaultDisplayWithItsOwnFailure) {

@@ -3,12 +3,12 @@
 
 #include "korva/platform/gtest_printers.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTextEdit>
-#include <QHeaderView>
 
 #include "korva/platform/controls.h"
 

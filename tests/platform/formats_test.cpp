@@ -57,7 +57,8 @@ TEST(DatesTest, ShortDateFormatIgnoresTheRegionalFormat) {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(formatDate(QDate(2024, 3, 5)), QStringLiteral("05/03/2024"));
-    EXPECT_EQ(formatDateTime(QDateTime(QDate(2024, 12, 1), QTime(9, 5, 7))), QStringLiteral("01/12/2024 09:05:07"));
+    EXPECT_EQ(formatDateTime(QDateTime(QDate(2024, 12, 1), QTime(9, 5, 7))),
+              QStringLiteral("01/12/2024 09:05:07"));
     QLocale::setDefault(previous);
 }
 
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"##,###,##0.000", 999.9996, kBrazil, QStringLiteral("1.000,000")},
         // More digits than the mask has places: they all show, grouped.
         MaskCase{"##,###,##0.000", 123456789012.0, kBrazil, QStringLiteral("123.456.789.012,000")},
-        MaskCase{"0", 2.5, kBrazil, QStringLiteral("3")},    // half away from zero
+        MaskCase{"0", 2.5, kBrazil, QStringLiteral("3")},  // half away from zero
         MaskCase{"0", -2.5, kBrazil, QStringLiteral("-3")},
         MaskCase{"0.00", 1.005, kBrazil, QStringLiteral("1,01")},  // at fifteen significant digits
         MaskCase{"#,##0.##", 1000, kBrazil, QStringLiteral("1.000")},
@@ -145,12 +146,13 @@ TEST(NumberParseTest, ReadsNumbersWithTheDecimalSeparatorOnly) {
         std::optional<double> expected;
     };
     const Case cases[] = {
-        {"1,5", kBrazil, 1.5},          {" -2,25 ", kBrazil, -2.25},  {",5", kBrazil, 0.5},
-        {"+3", kBrazil, 3},             {"1e3", kBrazil, 1000},       {"2,5E-1", kBrazil, 0.25},
+        {"1,5", kBrazil, 1.5},          {" -2,25 ", kBrazil, -2.25},
+        {",5", kBrazil, 0.5},           {"+3", kBrazil, 3},
+        {"1e3", kBrazil, 1000},         {"2,5E-1", kBrazil, 0.25},
         {"1.5", kBrazil, std::nullopt}, {"1.000,5", kBrazil, std::nullopt},
         {"1.5", kUnitedStates, 1.5},    {"1,5", kUnitedStates, std::nullopt},
-        {"", kBrazil, std::nullopt},    {"abc", kBrazil, std::nullopt}, {"1 2", kBrazil, std::nullopt},
-        {"1e999", kBrazil, std::nullopt},
+        {"", kBrazil, std::nullopt},    {"abc", kBrazil, std::nullopt},
+        {"1 2", kBrazil, std::nullopt}, {"1e999", kBrazil, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseFloat(QString::fromLatin1(c.text), c.separators), c.expected) << c.text;

@@ -18,12 +18,12 @@ TEST(KeysTest, ToolkitKeysBecomeVirtualKeyNumbers) {
         VirtualKey expected;
     };
     const Case cases[] = {
-        {Qt::Key_F9, false, 120},     {Qt::Key_F10, false, 121},    {Qt::Key_F1, false, 112},
-        {Qt::Key_Return, false, 13},  {Qt::Key_Enter, true, 13},    {Qt::Key_Escape, false, 27},
-        {Qt::Key_A, false, 65},       {Qt::Key_Z, false, 90},       {Qt::Key_5, false, 53},
-        {Qt::Key_5, true, 101},       {Qt::Key_Minus, false, 189},  {Qt::Key_Minus, true, 109},
-        {Qt::Key_Delete, false, 46},  {Qt::Key_Down, false, 40},    {Qt::Key_Tab, false, 9},
-        {Qt::Key_Backtab, false, 9},  {Qt::Key_VolumeUp, false, 0},
+        {Qt::Key_F9, false, 120},    {Qt::Key_F10, false, 121},    {Qt::Key_F1, false, 112},
+        {Qt::Key_Return, false, 13}, {Qt::Key_Enter, true, 13},    {Qt::Key_Escape, false, 27},
+        {Qt::Key_A, false, 65},      {Qt::Key_Z, false, 90},       {Qt::Key_5, false, 53},
+        {Qt::Key_5, true, 101},      {Qt::Key_Minus, false, 189},  {Qt::Key_Minus, true, 109},
+        {Qt::Key_Delete, false, 46}, {Qt::Key_Down, false, 40},    {Qt::Key_Tab, false, 9},
+        {Qt::Key_Backtab, false, 9}, {Qt::Key_VolumeUp, false, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(virtualKeyFromQt(c.qtKey, c.keypad), c.expected) << std::hex << c.qtKey;

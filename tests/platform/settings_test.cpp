@@ -14,8 +14,8 @@ namespace {
 
 using namespace korva::platform;
 
-const char* const kVariables[] = {"KORVA_SERVER_NAME", "KORVA_USER_NAME", "KORVA_DATABASE",
-                                  "KORVA_SOUND_ERROR", "KORVA_SOUND_OK",  "KORVA_SERIAL_COM2",
+const char* const kVariables[] = {"KORVA_SERVER_NAME", "KORVA_USER_NAME",     "KORVA_DATABASE",
+                                  "KORVA_SOUND_ERROR", "KORVA_SOUND_OK",      "KORVA_SERIAL_COM2",
                                   "KORVA_DB_PASSWORD", "KORVA_ROLE_PASSWORD", "KORVA_KEYRING"};
 
 class SettingsTest : public ::testing::Test {
@@ -60,7 +60,7 @@ TEST_F(SettingsTest, EnvironmentThenFileThenDefault) {
         {settings::serverName, "", ""},  // a variable that is set wins, even empty
         {settings::userName, nullptr, "operador"},
         {settings::errorSound, nullptr, "/sons/erro-da-planta.wav"},
-        {settings::errorSound, "/tmp-less/erro.wav", "/tmp-less/erro.wav"},
+        {settings::errorSound, "/sons/outro.wav", "/sons/outro.wav"},
         {settings::okSound, nullptr, "C:\\Work\\Ok.wav"},
         {settings::databaseFile, nullptr, ""},
     };
@@ -84,9 +84,10 @@ TEST_F(SettingsTest, DefaultsWithoutAnySettingsFile) {
 
 TEST_F(SettingsTest, SerialPortsMapToDevices) {
     writeSettings("[serial]\nCOM2=/dev/ttyUSB0\nCOM3=/dev/ttyS2\n");
-    qputenv("KORVA_SERIAL_COM2", "/dev/pts/7");
-    EXPECT_EQ(serialDevice(QStringLiteral("COM2")), QStringLiteral("/dev/pts/7"));
-    EXPECT_EQ(serialDevice(QStringLiteral("com3")), QStringLiteral("/dev/ttyS2")) << "names match in upper case";
+    qputenv("KORVA_SERIAL_COM2", "/dev/ttyACM0");
+    EXPECT_EQ(serialDevice(QStringLiteral("COM2")), QStringLiteral("/dev/ttyACM0"));
+    EXPECT_EQ(serialDevice(QStringLiteral("com3")), QStringLiteral("/dev/ttyS2"))
+        << "names match in upper case";
     EXPECT_EQ(serialDevice(QStringLiteral("COM9")), QStringLiteral("COM9")) << "unmapped: the name itself";
 }
 

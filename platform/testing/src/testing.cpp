@@ -57,7 +57,9 @@ MessageRecorder::MessageRecorder(WhenUnanswered whenUnanswered)
     });
 }
 
-MessageRecorder::~MessageRecorder() { setMessageHook(previous_); }
+MessageRecorder::~MessageRecorder() {
+    setMessageHook(previous_);
+}
 
 ModalAnswerer::ModalAnswerer(Answer answer, int timeoutMs)
     : answer_(std::move(answer)), before_(QApplication::activeModalWidget()), remainingMs_(timeoutMs) {
@@ -110,7 +112,9 @@ void typeText(QWidget* window, const QString& text) {
     QTest::keyClicks(target, text);
 }
 
-QuitRequestSpy::QuitRequestSpy() { qApp->installEventFilter(this); }
+QuitRequestSpy::QuitRequestSpy() {
+    qApp->installEventFilter(this);
+}
 
 QuitRequestSpy::~QuitRequestSpy() {
     // Requests still waiting in the queue must not end the test's event loops either.

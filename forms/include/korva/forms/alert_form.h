@@ -26,8 +26,8 @@ class TF_ImpressaoEtiquetasMensagem : public platform::Form {
     Q_OBJECT
 
 public:
-    platform::Panel* Panel1 = nullptr;  // its caption is the message
-    QLabel* Label1 = nullptr;           // the headline
+    platform::Panel* Panel1 = nullptr;    // its caption is the message
+    QLabel* Label1 = nullptr;             // the headline
     QPushButton* SpeedButton1 = nullptr;  // "&OK"
     QPushButton* SpeedButton2 = nullptr;  // "&Sim"
     QPushButton* SpeedButton3 = nullptr;  // "&Não"

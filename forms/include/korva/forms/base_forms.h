@@ -73,7 +73,9 @@ protected:
     void onShow() override { FormShow(); }
     void onDestroy() override { FormDestroy(); }
     void onKeyPress(QChar& key) override { FormKeyPress(key); }
-    void onKeyDown(platform::VirtualKey& key, Qt::KeyboardModifiers shift) override { FormKeyDown(key, shift); }
+    void onKeyDown(platform::VirtualKey& key, Qt::KeyboardModifiers shift) override {
+        FormKeyDown(key, shift);
+    }
 };
 
 }  // namespace korva::forms

@@ -5,11 +5,11 @@
 namespace korva::platform {
 
 enum class SystemColor {
-    ButtonFace,     // dialog and button background
+    ButtonFace,  // dialog and button background
     ButtonText,
-    Window,         // background of edit boxes and lists
+    Window,  // background of edit boxes and lists
     WindowText,
-    Menu,           // menu background
+    Menu,  // menu background
     MenuText,
     Highlight,
     HighlightText,

@@ -72,18 +72,19 @@ struct GuardedMember {
 
 // Connects a signal to a handler that runs through the guard. The connection ends with context.
 template <class Sender, class Signal, class Handler>
-    requires(!std::is_member_function_pointer_v<std::decay_t<Handler>>)
-QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, const QObject* context,
-                                       Handler&& handler) {
+requires(!std::is_member_function_pointer_v<std::decay_t<Handler>>) QMetaObject::Connection
+    connectGuarded(const Sender* sender, Signal signal, const QObject* context, Handler&& handler) {
     return QObject::connect(sender, signal, context,
                             detail::Guarded<std::decay_t<Handler>>{std::forward<Handler>(handler)});
 }
 
 // Connects a signal to a member handler of receiver (virtual handlers dispatch as usual).
 template <class Sender, class Signal, class Receiver, class Member>
-    requires std::is_member_function_pointer_v<Member> && std::derived_from<Receiver, QObject>
-QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, Receiver* receiver, Member member) {
-    return QObject::connect(sender, signal, receiver, detail::GuardedMember<Receiver, Member>{receiver, member});
+requires std::is_member_function_pointer_v<Member> && std::derived_from<Receiver, QObject>
+    QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, Receiver* receiver,
+                                           Member member) {
+    return QObject::connect(sender, signal, receiver,
+                            detail::GuardedMember<Receiver, Member>{receiver, member});
 }
 
 }  // namespace korva::platform

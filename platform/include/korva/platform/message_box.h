@@ -40,7 +40,8 @@ ModalResult messageDialog(const QString& text, MessageKind kind, MessageButtons 
 ModalResult showInformation(const QString& text, const QString& title = {});
 ModalResult showWarning(const QString& text, const QString& title = {});
 ModalResult showError(const QString& text, const QString& title = {});
-ModalResult askQuestion(const QString& text, MessageButtons buttons = mbYes | mbNo, const QString& title = {});
+ModalResult askQuestion(const QString& text, MessageButtons buttons = mbYes | mbNo,
+                        const QString& title = {});
 
 // The caption a kind of message takes when the caller gives none.
 QString defaultCaption(MessageKind kind);
