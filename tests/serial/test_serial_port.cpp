@@ -112,6 +112,43 @@ TEST_F(SerialReader, ClearingTheInputInAHandlerDropsWhatArrivedMeanwhile) {
     EXPECT_EQ(received_, (QStringList{"FIRST", "AFTER"}));
 }
 
+TEST_F(SerialReader, AHandlerMayDestroyTheFramerOrCloseThePort) {
+    packets_.SetComPort(nullptr);
+    auto* own = new ComDataPacket;
+    own->SetComPort(&port_);
+    QObject::connect(own, &ComDataPacket::Packet, [&](const QString& text) {
+        received_.append(text);
+        if (text == QLatin1String("DESTROY")) {
+            delete own;
+            packets_.SetComPort(&port_);
+        } else if (text == QLatin1String("CLOSE")) {
+            port_.Close();
+        }
+    });
+    port_.Open();
+    ASSERT_TRUE(pty_.send("DESTROY\r\n"));
+    ASSERT_TRUE(receive(1));
+    ASSERT_TRUE(pty_.send("NEXT\r\n"));
+    ASSERT_TRUE(receive(2));
+    EXPECT_EQ(received_, (QStringList{"DESTROY", "NEXT"}));
+
+    own = new ComDataPacket;
+    packets_.SetComPort(nullptr);
+    own->SetComPort(&port_);
+    QObject::connect(own, &ComDataPacket::Packet, [&](const QString& text) {
+        received_.append(text);
+        if (text == QLatin1String("CLOSE")) {
+            port_.Close();  // the line after it in the same chunk is not raised any more
+        }
+    });
+    ASSERT_TRUE(pty_.send("CLOSE\r\nSTALE\r\n"));
+    ASSERT_TRUE(receive(3));
+    spin(200ms);
+    EXPECT_EQ(received_, (QStringList{"DESTROY", "NEXT", "CLOSE"}));
+    EXPECT_FALSE(port_.Connected());
+    delete own;
+}
+
 TEST_F(SerialReader, AMegabyteWithoutALineEndIsDroppedAndReadingGoesOn) {
     QSignalSpy tooLong(&packets_, &ComDataPacket::LineTooLong);
     port_.Open();
