@@ -1,5 +1,8 @@
 // The plug-in's boundary: what it exports, what its start-up makes, and its teardown.
+#include <QCoreApplication>
 #include <QDate>
+#include <QLibrary>
+#include <QProcess>
 #include <QLocale>
 #include <algorithm>
 #include <filesystem>
@@ -27,6 +30,7 @@ TEST(PluginExports, OnlyTheEntryPointsAreExported) {
     }
     EXPECT_TRUE(std::binary_search(symbols.begin(), symbols.end(), "DBSync"));
     EXPECT_TRUE(std::binary_search(symbols.begin(), symbols.end(), "LibExit"));
+    EXPECT_TRUE(std::binary_search(symbols.begin(), symbols.end(), "Ex_F_ConsultaEtiqueta"));
 }
 
 TEST(PluginStartUp, CreatesTheDataModuleWithDefaultsAndTouchesNoDatabase) {
@@ -126,6 +130,29 @@ TEST(PluginDates, ShortDateFormatIsTheLibrarysWhateverTheLocale) {
     // The host's own format is not touched.
     EXPECT_EQ(QLocale().dateFormat(QLocale::ShortFormat), QStringLiteral("M/d/yy"));
     QLocale::setDefault(previous);
+}
+
+TEST(PluginUnload, UnloadingWithoutLibExitStillTearsDown) {
+    QLibrary plugin(QString::fromUtf8(KORVA_PLUGIN_FILE));
+    ASSERT_TRUE(plugin.load()) << plugin.errorString().toStdString();
+    ASSERT_NE(DataModule_Library, nullptr);
+    ASSERT_TRUE(plugin.unload());
+    EXPECT_EQ(DataModule_Library, nullptr);
+    EXPECT_EQ(data::FindDatabase(kDatabaseName), nullptr);
+    EXPECT_EQ(libraryState(), LibraryState::TornDown);
+}
+
+TEST(PluginWithoutApplication, StartUpAndExportsSayWhatIsWrongAndReturn) {
+    QProcess run;
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--load-plugin-without-application")});
+    ASSERT_TRUE(run.waitForFinished(30000));
+    const std::string out = run.readAllStandardOutput().toStdString();
+    const std::string err = run.readAllStandardError().toStdString();
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << err;
+    EXPECT_NE(out.find("returned"), std::string::npos);
+    EXPECT_NE(err.find("must create its QApplication before loading the plug-in"), std::string::npos) << err;
+    EXPECT_NE(err.find("DBSync was called but the library is not started"), std::string::npos) << err;
 }
 
 class Teardown : public ::testing::Test {

@@ -1,6 +1,8 @@
 // The session utilities on the shared database, adopted from a host session like DBSync does,
 // and the terminal name from the environment and the computer's name.
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QProcess>
 #include <QSysInfo>
 #include <memory>
 
@@ -143,6 +145,20 @@ TEST(NomeTerminal, ComputerNameFitsTheBuffer) {
     EXPECT_FALSE(name.isEmpty());
     EXPECT_LE(name.size(), 15);
     EXPECT_EQ(name, QSysInfo::machineHostName().left(15));
+}
+
+TEST(NomeTerminal, ALongComputerNameIsCutToTheBuffer) {
+    // A host name of its own, in a namespace of its own, for one run of this program.
+    QProcess run;
+    run.start(QStringLiteral("unshare"),
+              {QStringLiteral("-u"), QStringLiteral("sh"), QStringLiteral("-c"),
+               QStringLiteral("hostname estacao-de-conferencia-07.plant.local && exec \"$0\" --print-terminal-name"),
+               QCoreApplication::applicationFilePath()});
+    ScopedEnvironment environment{{"ClientName", std::nullopt}};
+    if (!run.waitForFinished(30000) || run.exitCode() != 0) {
+        GTEST_SKIP() << "no UTS namespace here: " << run.readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(run.readAllStandardOutput().trimmed(), QByteArray("ESTACAO-DE-CONF"));
 }
 
 }  // namespace
