@@ -130,12 +130,13 @@ void SqliteCatalog::loadAtOnce() {
         const bool temp = sqlite3_column_int(st.get(), 2) != 0;
         if (current == nullptr || name != lastName || temp != lastTemp) {
             Entry& e = entries_[utf8::toUpperAscii(name)];
-            e = Entry{name, temp, st.text(1) == "view", std::vector<CatalogColumn>{}};
+            e = Entry{name, temp, st.text(1) == "view", CatalogTable{quoted(name), {}}};
             current = &e;
             lastName = name;
             lastTemp = temp;
         }
-        current->columns->push_back({utf8::toUpperAscii(st.text(3)), sqlTypeOfDeclared(st.text(4).c_str())});
+        current->table.columns.push_back(
+            {utf8::toUpperAscii(st.text(3)), sqlTypeOfDeclared(st.text(4).c_str())});
     }
 }
 
@@ -161,7 +162,7 @@ void SqliteCatalog::loadOneByOne() {
             while (st.step()) {
                 columns.push_back({utf8::toUpperAscii(st.text(0)), sqlTypeOfDeclared(st.text(1).c_str())});
             }
-            e.columns = std::move(columns);
+            e.table = CatalogTable{quoted(e.name), std::move(columns)};
         } catch (const Error&) {
             continue;  // unusable: statements naming it fail in SQLite with its own message
         }
@@ -169,19 +170,24 @@ void SqliteCatalog::loadOneByOne() {
     }
 }
 
-std::optional<CatalogTable> SqliteCatalog::table(const std::string& upperName) {
+const CatalogTable* SqliteCatalog::find(const std::string& upperName) {
     if (!loaded_) {
         refresh();
     }
     auto it = entries_.find(upperName);
     if (it == entries_.end()) {
         it = entries_.find(utf8::toUpperAscii(upperName));
-        if (it == entries_.end()) {
-            return std::nullopt;
-        }
     }
-    const Entry& e = it->second;
-    return CatalogTable{quoted(e.name), e.columns.value_or(std::vector<CatalogColumn>{})};
+    return it == entries_.end() ? nullptr : &it->second.table;
+}
+
+std::optional<CatalogTable> SqliteCatalog::table(const std::string& upperName) {
+    const CatalogTable* t = find(upperName);
+    return t != nullptr ? std::optional<CatalogTable>(*t) : std::nullopt;
+}
+
+const CatalogTable* SqliteCatalog::tableRef(const std::string& upperName, std::optional<CatalogTable>&) {
+    return find(upperName);
 }
 
 std::optional<Catalog::RoutineInfo> SqliteCatalog::routine(const std::string& upperName) {

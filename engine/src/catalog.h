@@ -22,6 +22,8 @@ public:
     explicit SqliteCatalog(sqlite3*& db) : db_(db) {}
 
     std::optional<CatalogTable> table(const std::string& upperName) override;
+    // Lends the loaded table: valid until the next refresh(), which happens between translations.
+    const CatalogTable* tableRef(const std::string& upperName, std::optional<CatalogTable>& storage) override;
     std::optional<RoutineInfo> routine(const std::string& upperName) override;
 
     // True when the name (upper case) is a view. Uses what is loaded; call refresh() first.
@@ -36,8 +38,10 @@ private:
         std::string name;  // as SQLite stores it
         bool temp = false;
         bool view = false;
-        std::optional<std::vector<CatalogColumn>> columns;
+        CatalogTable table;  // the quoted name and the columns
     };
+
+    const CatalogTable* find(const std::string& upperName);
 
     int64_t schemaVersion(const char* schema) const;
     void load();
