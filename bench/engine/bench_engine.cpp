@@ -12,6 +12,7 @@
 // The data set is generated once into the build folder and reused.
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +65,13 @@ Stats statsOf(std::vector<double> samples) {
 void printStats(const char* what, const Stats& s, const char* unit) {
     std::printf("  %-34s median %9.1f  p90 %9.1f  p99 %9.1f  min %9.1f  max %9.1f %s\n", what, s.median,
                 s.p90, s.p99, s.min, s.max, unit);
+}
+
+// Processor time of this thread: what a translation costs when the machine is shared.
+double threadCpuUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
 long currentRssKb() {
@@ -469,11 +477,13 @@ void benchFirstTranslation(Connection& db, int repetitions) {
     auto t0 = Clock::now();
     const std::string translated = db.translate(sql);
     const double firstUs = elapsedUs(t0);
-    std::vector<double> samples;
+    std::vector<double> samples, cpuSamples;
     for (int i = 0; i < repetitions; ++i) {
         db.clearCaches();  // forgets the translation and the catalog read with it
         t0 = Clock::now();
+        const double cpu0 = threadCpuUs();
         db.translate(sql);
+        cpuSamples.push_back(threadCpuUs() - cpu0);
         samples.push_back(elapsedUs(t0));
     }
     // The catalog's part: reading every table and column of the schema, with a statement that
@@ -489,6 +499,7 @@ void benchFirstTranslation(Connection& db, int repetitions) {
                 translated.size());
     std::printf("  first translation in this process: %.1f us (target < 1000 us)\n", firstUs);
     printStats("after clearing the caches", statsOf(samples), "us");
+    printStats("the same, processor time of the thread", statsOf(cpuSamples), "us");
     printStats("of which reading the catalog", statsOf(catalogSamples), "us");
     // The statement must also run: one lookup through it.
     auto cursor = db.query(sql, Params{{"NUMERO_CAIXA", Value(boxNumber(1))}});
