@@ -103,6 +103,27 @@ struct OpenPallet {
     double opened = 0;
 };
 
+// One box while it is being made up.
+struct BoxDraft {
+    int64_t id = 0;
+    std::string number;
+    int64_t company = 1;
+    Kind kind = Kind::Boneless;
+    const Product* product = nullptr;
+    double date = 0;      // its production day
+    double produced = 0;  // its label's date and time
+    double weight = 0;
+    int64_t chamber = 0;
+    int64_t warehouse = 0;
+    int64_t address = 0;
+    int64_t lotParameter = 0;
+    bool received = false;
+    Cell table, slaughterDate, origin, pallet, reception, returned, requisition, shipped, stored, cancelledBy,
+        cancelledAt;
+    int cancelled = 0;
+    std::optional<double> leftAt;  // when it left its chamber
+};
+
 struct Shipment {
     double when = 0;
     int64_t line = 0;  // KORVA_VEN.ITEM_PEDIDO_LOTE
@@ -136,6 +157,18 @@ private:
     void generateDay(int day, int64_t firstBox, int64_t lastBox);
     void openSlaughter(int day, int64_t company);
     void generateBox(int64_t index, int day);
+    BoxDraft startBox(int64_t index, int day);
+    void receive(BoxDraft& box);
+    void produce(BoxDraft& box);
+    void sendToBoning(BoxDraft& box, int day);
+    void decideFate(BoxDraft& box);
+    void shipBox(BoxDraft& box);
+    void storeBox(BoxDraft& box);
+    void requisitionBox(BoxDraft& box);
+    void cancelBox(BoxDraft& box);
+    void cancelInInventory(BoxDraft& box);
+    void reclassifyBox(BoxDraft& box);
+    void insertBox(const BoxDraft& box);
     void weighPendingQuarters(int64_t company);
     void closeDay();
     // Pieces of a box.
@@ -196,7 +229,7 @@ private:
     std::map<std::pair<int64_t, int>, OpenTable> openTables_;  // (company, kind)
     std::map<int64_t, std::vector<int64_t>> boningOrders_;     // company -> boning orders of the day
     std::map<int64_t, std::vector<PendingQuarters>> pending_;  // company -> bone-in boxes of yesterday
-    std::map<int64_t, std::vector<PendingQuarters>> today_pending_;
+    std::map<int64_t, std::vector<PendingQuarters>> tomorrowsQuarters_;
     std::map<std::pair<int64_t, int64_t>, OpenPallet> openPallets_;       // (company, chamber)
     std::map<std::tuple<int64_t, int64_t, bool>, OpenOrder> openOrders_;  // (company, ship day, storage)
     std::map<std::pair<int64_t, int64_t>, Reception> receptionOfDay_;     // (company, day)
@@ -628,180 +661,231 @@ void PlantGenerator::addReversedCopy(int64_t index, const std::string& number, i
     ++reversedCount_;
 }
 
-void PlantGenerator::generateBox(int64_t index, int day) {
-    const int64_t company = index % kCompanyTwoEvery == 0 ? 2 : 1;
-    const CompanySetup& setup = setupOf(company);
-    const double date = today_ - days_ + day;
+BoxDraft PlantGenerator::startBox(int64_t index, int day) {
+    BoxDraft box;
+    box.id = index;
+    box.number = plantBoxNumber(index);
+    box.company = index % kCompanyTwoEvery == 0 ? 2 : 1;
+    const CompanySetup& setup = setupOf(box.company);
+    box.date = today_ - days_ + day;
     const int roll = random_.below(100);
-    const Kind kind = roll < 25 ? Kind::BoneIn : roll < 90 ? Kind::Boneless : Kind::Offal;
-    const Product& product = pick(kind);
-    const int64_t box = index;
-    const std::string number = plantBoxNumber(index);
-    const double produced = date + (6 + 12 * random_.uniform()) * kHour;
-    const double weight = round3(random_.around(product.averageWeight, 0.08));
-    const double tare = round3(product.averageWeight * 0.04);
-    const int64_t chamber = setup.chamberOverride ? setup.chamberOverride : product.chamber;
-    const int64_t warehouse = setup.warehouseOverride ? setup.warehouseOverride : product.warehouse;
-    const int64_t address = kAddressIdBase + chamber * 1000 + random_.below(kAddressesPerChamber);
-    const int64_t lotParameter = setup.lotParameters[static_cast<std::size_t>(
+    box.kind = roll < 25 ? Kind::BoneIn : roll < 90 ? Kind::Boneless : Kind::Offal;
+    box.product = &pick(box.kind);
+    box.produced = box.date + (6 + 12 * random_.uniform()) * kHour;
+    box.weight = round3(random_.around(box.product->averageWeight, 0.08));
+    box.chamber = setup.chamberOverride ? setup.chamberOverride : box.product->chamber;
+    box.warehouse = setup.warehouseOverride ? setup.warehouseOverride : box.product->warehouse;
+    box.address = kAddressIdBase + box.chamber * 1000 + random_.below(kAddressesPerChamber);
+    box.lotParameter = setup.lotParameters[static_cast<std::size_t>(
         random_.below(static_cast<int>(setup.lotParameters.size())))];
+    return box;
+}
 
-    Cell table, slaughterDate, origin, pallet, reception, returned, requisition, shipped, stored, cancelledBy,
-        cancelledAt;
-    int cancelled = 0;
-    std::optional<double> leftAt;
-    bool received = kind == Kind::BoneIn && random_.chance(0.03);
+// Bought quarters: a reception item (traced to the supplier's slaughter when it has an invoice).
+void PlantGenerator::receive(BoxDraft& box) {
+    bool withInvoice = false;
+    const int64_t receptionId = receptionFor(box.company, box.produced, withInvoice);
+    const int64_t item = nextReceptionItem_++;
+    Cell tracked;
+    if (withInvoice) {
+        tracked = nextTracked_;
+        trackedItems_->insert({nextTracked_++, 1234, box.date - 2, "LF-" + std::to_string(item)});
+    }
+    receptionItems_->insert({item, receptionId, box.product->id, tracked, 2, box.weight});
+    box.received = true;
+    box.reception = item;
+    box.slaughterDate = box.date - 2;
+}
 
-    if (received) {
-        bool withInvoice = false;
-        const int64_t receptionId = receptionFor(company, produced, withInvoice);
-        const int64_t item = nextReceptionItem_++;
-        Cell tracked;
-        if (withInvoice) {
-            tracked = nextTracked_;
-            trackedItems_->insert({nextTracked_++, 1234, date - 2, "LF-" + std::to_string(item)});
-        }
-        receptionItems_->insert({item, receptionId, product.id, tracked, 2, weight});
-        reception = item;
-        slaughterDate = date - 2;
-    } else {
-        OpenTable& open = tableFor(company, kind, date);
-        table = open.table;
-        if (kind == Kind::BoneIn) {
-            slaughterDate = date;
-            addQuarters(box, company, open.table, weight);
-        } else {
-            origin = 1 + random_.below(5);
-        }
-    }
-    if (kind == Kind::BoneIn && !received && random_.chance(0.01)) {
-        addAnomalies(box, date + 1);
-    }
-    if (kind == Kind::BoneIn) {
-        // Most quarters go to boning the next day.
-        if (day + 1 < days_ && random_.chance(0.7)) {
-            const double consumed = date + 1 + (6 + 4 * random_.uniform()) * kHour;
-            today_pending_[company].push_back({box, weight, consumed});
-            leftAt = consumed;
+void PlantGenerator::produce(BoxDraft& box) {
+    OpenTable& open = tableFor(box.company, box.kind, box.date);
+    box.table = open.table;
+    if (box.kind == Kind::BoneIn) {
+        box.slaughterDate = box.date;
+        addQuarters(box.id, box.company, open.table, box.weight);
+        if (random_.chance(0.01)) {
+            addAnomalies(box.id, box.date + 1);
         }
     } else {
-        if (kind == Kind::Boneless) {
-            pallet = palletFor(company, chamber, date);
+        box.origin = 1 + random_.below(5);
+    }
+}
+
+// Most quarters go to boning the next day.
+void PlantGenerator::sendToBoning(BoxDraft& box, int day) {
+    if (day + 1 < days_ && random_.chance(0.7)) {
+        const double consumed = box.date + 1 + (6 + 4 * random_.uniform()) * kHour;
+        tomorrowsQuarters_[box.company].push_back({box.id, box.weight, consumed});
+        box.leftAt = consumed;
+    }
+}
+
+void PlantGenerator::shipBox(BoxDraft& box) {
+    const auto shipment = ship(box.company, box.produced, box.weight, false);
+    if (!shipment) {
+        return;
+    }
+    box.shipped = shipment->line;
+    box.leftAt = shipment->when;
+    if (shipment->when + 2 < now_ && random_.chance(0.007)) {
+        const int64_t item = nextReturnItem_++;
+        returnReportItems_->insert({item, returnReportFor(box.company, shipment->when + 2), box.product->id});
+        returnItems_->insert({item, item, box.weight});
+        box.returned = item;
+    }
+}
+
+void PlantGenerator::storeBox(BoxDraft& box) {
+    if (const auto shipment = ship(box.company, box.produced, box.weight, true)) {
+        box.stored = shipment->line;
+        box.leftAt = shipment->when;
+    }
+}
+
+void PlantGenerator::requisitionBox(BoxDraft& box) {
+    const double when = box.produced + 2;
+    if (when >= now_) {
+        return;
+    }
+    const int64_t day = static_cast<int64_t>(std::floor(when));
+    auto [it, added] = requisitionOfDay_.try_emplace({box.company, day}, 0);
+    if (added) {
+        it->second = nextRequisition_++;
+        requisitions_->insert({it->second, day + 14 * kHour, box.company, "CONSUMO DO REFEITÓRIO"});
+    }
+    const int64_t item = nextRequisitionItem_++;
+    requisitionItems_->insert({item, it->second, "ALMOX.MARIA"});
+    box.requisition = item;
+    box.leftAt = day + 14 * kHour;
+}
+
+void PlantGenerator::cancelBox(BoxDraft& box) {
+    const double when = box.produced + 3;
+    if (when < now_) {
+        box.cancelled = 1;
+        box.cancelledBy = "SUPERVISOR.JOAO";
+        box.cancelledAt = when;
+        box.leftAt = when;
+    }
+}
+
+// Not found by the count that closes after the box's 30-day block.
+void PlantGenerator::cancelInInventory(BoxDraft& box) {
+    const int64_t month = static_cast<int64_t>(std::floor(box.date)) / 30;
+    const double closes = (month + 1) * 30.0 + 18 * kHour;
+    if (closes >= now_) {
+        return;
+    }
+    auto [inventory, added] = inventoryOfMonth_.try_emplace({box.company, month}, 0);
+    if (added) {
+        inventory->second = nextInventory_++;
+        inventories_->insert(
+            {inventory->second, box.warehouse, (month + 1) * 30.0 + 6 * kHour, closes, box.company});
+    }
+    auto [counted, addedProduct] = inventoryProduct_.try_emplace({inventory->second, box.product->id}, 0);
+    if (addedProduct) {
+        counted->second = nextInventoryProduct_++;
+        inventoryProducts_->insert({counted->second, inventory->second, box.product->id});
+    }
+    inventoryCancelled_->insert({nextInventoryCancelled_++, counted->second, box.id});
+    box.cancelled = 1;
+    box.cancelledBy = "INVENTARIO";
+    box.cancelledAt = closes;
+    box.leftAt = closes;
+}
+
+void PlantGenerator::reclassifyBox(BoxDraft& box) {
+    const double when = box.produced + 1;
+    if (when >= now_) {
+        return;
+    }
+    const CompanySetup& setup = setupOf(box.company);
+    const int64_t day = static_cast<int64_t>(std::floor(when));
+    auto [it, added] = transformationOfDay_.try_emplace({box.company, day}, 0);
+    if (added) {
+        it->second = nextTransformation_++;
+        transformations_->insert({it->second, setup.reclassifiedProduct, setup.storeWarehouse,
+                                  day + 9 * kHour, day + 15 * kHour, box.company});
+    }
+    transformationItems_->insert({nextTransformationItem_++, it->second, box.id, 1 + random_.below(10)});
+}
+
+// What happens to a boneless or offal box after it is made, per thousand boxes.
+void PlantGenerator::decideFate(BoxDraft& box) {
+    const int fate = random_.below(1000);
+    if (fate < 450) {
+        shipBox(box);
+    } else if (fate < 455) {
+        requisitionBox(box);
+    } else if (fate < 460) {
+        cancelBox(box);
+    } else if (fate < 463) {
+        cancelInInventory(box);
+    } else if (fate < 466) {
+        storeBox(box);
+    } else if (fate < 468) {
+        reclassifyBox(box);
+    } else if (fate < 478) {
+        addBlocks(box.id, box.produced);
+    }
+}
+
+void PlantGenerator::insertBox(const BoxDraft& box) {
+    const CompanySetup& setup = setupOf(box.company);
+    boxes_->insert({box.id,
+                    box.number,
+                    box.company,
+                    box.product->id,
+                    box.warehouse,
+                    box.table,
+                    box.lotParameter,
+                    box.slaughterDate,
+                    box.received ? Cell(box.date - 2) : Cell(box.produced),
+                    box.produced,
+                    std::floor(box.produced),
+                    std::floor(box.produced) + box.product->validDays,
+                    box.kind == Kind::BoneIn ? 2 : 1 + random_.below(12),
+                    box.weight,
+                    round3(box.product->averageWeight * 0.04),
+                    random_.chance(0.01) ? 1 : 0,
+                    box.received ? 1234 : setup.siF,
+                    box.origin,
+                    box.pallet,
+                    box.chamber,
+                    box.address,
+                    box.reception,
+                    box.returned,
+                    box.requisition,
+                    box.shipped,
+                    box.stored,
+                    box.cancelled,
+                    box.cancelledBy,
+                    box.cancelledAt,
+                    box.leftAt ? Cell(*box.leftAt) : Cell(),
+                    box.received ? "RECEPCAO01" : "EMBALAGEM01"});
+}
+
+void PlantGenerator::generateBox(int64_t index, int day) {
+    BoxDraft box = startBox(index, day);
+    if (box.kind == Kind::BoneIn && random_.chance(0.03)) {
+        receive(box);
+    } else {
+        produce(box);
+    }
+    if (box.kind == Kind::BoneIn) {
+        sendToBoning(box, day);
+    } else {
+        if (box.kind == Kind::Boneless) {
+            box.pallet = palletFor(box.company, box.chamber, box.date);
         }
-        const int fate = random_.below(1000);
-        if (fate < 450) {
-            if (auto shipment = ship(company, produced, weight, false)) {
-                shipped = shipment->line;
-                leftAt = shipment->when;
-                if (shipment->when + 2 < now_ && random_.chance(0.007)) {
-                    const int64_t item = nextReturnItem_++;
-                    returnReportItems_->insert(
-                        {item, returnReportFor(company, shipment->when + 2), product.id});
-                    returnItems_->insert({item, item, weight});
-                    returned = item;
-                }
-            }
-        } else if (fate < 455) {
-            const double when = produced + 2;
-            if (when < now_) {
-                const int64_t day2 = static_cast<int64_t>(std::floor(when));
-                auto [it, added] = requisitionOfDay_.try_emplace({company, day2}, 0);
-                if (added) {
-                    it->second = nextRequisition_++;
-                    requisitions_->insert({it->second, day2 + 14 * kHour, company, "CONSUMO DO REFEITÓRIO"});
-                }
-                const int64_t item = nextRequisitionItem_++;
-                requisitionItems_->insert({item, it->second, "ALMOX.MARIA"});
-                requisition = item;
-                leftAt = day2 + 14 * kHour;
-            }
-        } else if (fate < 460) {
-            const double when = produced + 3;
-            if (when < now_) {
-                cancelled = 1;
-                cancelledBy = "SUPERVISOR.JOAO";
-                cancelledAt = when;
-                leftAt = when;
-            }
-        } else if (fate < 463) {
-            const int64_t month = static_cast<int64_t>(std::floor(date)) / 30;
-            const double closes = (month + 1) * 30.0 + 18 * kHour;
-            if (closes < now_) {
-                auto [inv, added] = inventoryOfMonth_.try_emplace({company, month}, 0);
-                if (added) {
-                    inv->second = nextInventory_++;
-                    inventories_->insert(
-                        {inv->second, warehouse, (month + 1) * 30.0 + 6 * kHour, closes, company});
-                }
-                auto [ip, addedProduct] = inventoryProduct_.try_emplace({inv->second, product.id}, 0);
-                if (addedProduct) {
-                    ip->second = nextInventoryProduct_++;
-                    inventoryProducts_->insert({ip->second, inv->second, product.id});
-                }
-                inventoryCancelled_->insert({nextInventoryCancelled_++, ip->second, box});
-                cancelled = 1;
-                cancelledBy = "INVENTARIO";
-                cancelledAt = closes;
-                leftAt = closes;
-            }
-        } else if (fate < 466) {
-            if (auto shipment = ship(company, produced, weight, true)) {
-                stored = shipment->line;
-                leftAt = shipment->when;
-            }
-        } else if (fate < 468) {
-            const double when = produced + 1;
-            if (when < now_) {
-                const int64_t day2 = static_cast<int64_t>(std::floor(when));
-                auto [it, added] = transformationOfDay_.try_emplace({company, day2}, 0);
-                if (added) {
-                    it->second = nextTransformation_++;
-                    transformations_->insert({it->second, setup.reclassifiedProduct, setup.storeWarehouse,
-                                              day2 + 9 * kHour, day2 + 15 * kHour, company});
-                }
-                transformationItems_->insert(
-                    {nextTransformationItem_++, it->second, box, 1 + random_.below(10)});
-            }
-        } else if (fate < 478) {
-            addBlocks(box, produced);
-        }
+        decideFate(box);
     }
     if (!random_.chance(0.05)) {
-        addAddressing(box, chamber, address, produced + 0.2 * kHour, leftAt);
+        addAddressing(box.id, box.chamber, box.address, box.produced + 0.2 * kHour, box.leftAt);
     }
-    boxes_->insert({box,
-                    number,
-                    company,
-                    product.id,
-                    warehouse,
-                    table,
-                    lotParameter,
-                    slaughterDate,
-                    received ? Cell(date - 2) : Cell(produced),
-                    produced,
-                    std::floor(produced),
-                    std::floor(produced) + product.validDays,
-                    kind == Kind::BoneIn ? 2 : 1 + random_.below(12),
-                    weight,
-                    tare,
-                    random_.chance(0.01) ? 1 : 0,
-                    received ? 1234 : setup.siF,
-                    origin,
-                    pallet,
-                    chamber,
-                    address,
-                    reception,
-                    returned,
-                    requisition,
-                    shipped,
-                    stored,
-                    cancelled,
-                    cancelledBy,
-                    cancelledAt,
-                    leftAt ? Cell(*leftAt) : Cell(),
-                    received ? "RECEPCAO01" : "EMBALAGEM01"});
+    insertBox(box);
     if (random_.chance(0.05)) {
-        addReversedCopy(index, number, company, product, produced, weight);
+        addReversedCopy(box.id, box.number, box.company, *box.product, box.produced, box.weight);
     }
 }
 
@@ -823,8 +907,8 @@ void PlantGenerator::weighPendingQuarters(int64_t company) {
 void PlantGenerator::closeDay() {
     for (int64_t company : {int64_t{1}, int64_t{2}}) {
         weighPendingQuarters(company);
-        pending_[company] = std::move(today_pending_[company]);
-        today_pending_[company].clear();
+        pending_[company] = std::move(tomorrowsQuarters_[company]);
+        tomorrowsQuarters_[company].clear();
         boningOrders_[company].clear();
     }
     openTables_.clear();

@@ -20,7 +20,7 @@ using Progress = std::function<void(std::string_view stage, double done)>;
 
 struct PlantOptions {
     int64_t boxes = 0;         // how many boxes (current ones; about 5 % also among the reversed)
-    uint64_t seed = 20240521;  // the same seed and count give the same data
+    uint64_t seed = 20240521;  // the same seed and count give the same data on the same day
     Progress progress;         // optional
 };
 
