@@ -101,8 +101,15 @@ Translation Generator::statement(const Statement& s) {
             t.roleName = s.roleName;
             t.rolePassword = s.rolePassword;
             break;
-        case Statement::Kind::Commit: t.kind = Translation::Kind::Commit; break;
-        case Statement::Kind::Rollback: t.kind = Translation::Kind::Rollback; break;
+        // The text too, for a runner that takes a step of a block as a plain statement.
+        case Statement::Kind::Commit:
+            t.kind = Translation::Kind::Commit;
+            out_ = "COMMIT";
+            break;
+        case Statement::Kind::Rollback:
+            t.kind = Translation::Kind::Rollback;
+            out_ = "ROLLBACK";
+            break;
         case Statement::Kind::Null: t.kind = Translation::Kind::Block; break;
     }
     if (t.kind != Translation::Kind::Call) t.sqlite = std::move(out_);

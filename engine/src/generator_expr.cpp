@@ -518,14 +518,31 @@ SqlType Generator::arith(const Expr& e, const Scope& scope, ExprContext ctx) {
         return SqlType::Number;
     }
     const int level = e.arith == ArithOp::Mul ? kLevelMul : kLevelAdd;
+    const std::size_t mark = out_.size();
     SqlType leftType = expr(left, scope, ctx, level);
+    const std::size_t operatorAt = out_.size();
     out_ += e.arith == ArithOp::Add ? " + " : e.arith == ArithOp::Sub ? " - " : " * ";
     SqlType rightType = expr(right, scope, ctx, level + 1);
-    if (e.arith == ArithOp::Add && (leftType == SqlType::Date || rightType == SqlType::Date)) return SqlType::Date;
-    if (e.arith == ArithOp::Sub && leftType == SqlType::Date) {
-        return rightType == SqlType::Date ? SqlType::Number : SqlType::Date;
+    const bool leftDate = leftType == SqlType::Date;
+    const bool rightDate = rightType == SqlType::Date;
+    if (e.arith == ArithOp::Mul || (!leftDate && !rightDate)) return SqlType::Number;
+    // Dates move and differ by whole seconds: the engine's functions keep them exact.
+    if (e.arith == ArithOp::Add && leftDate && rightDate) failAt(975, "date + date not allowed", e.pos);
+    if (e.arith == ArithOp::Sub && !leftDate) failAt(932, "inconsistent datatypes: expected NUMBER got DATE", e.pos);
+    std::string leftText = out_.substr(mark, operatorAt - mark);
+    std::string rightText = out_.substr(operatorAt + 3);
+    out_.resize(mark);
+    if (e.arith == ArithOp::Sub) {
+        out_ += rightDate ? "k_date_diff(" : "k_date_sub(";
+    } else {
+        out_ += "k_date_add(";
+        if (rightDate) std::swap(leftText, rightText);
     }
-    return SqlType::Number;
+    out_ += leftText;
+    out_ += ", ";
+    out_ += rightText;
+    out_ += ')';
+    return e.arith == ArithOp::Sub && rightDate ? SqlType::Number : SqlType::Date;
 }
 
 SqlType Generator::concat(const Expr& e, const Scope& scope, ExprContext ctx) {

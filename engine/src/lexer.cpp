@@ -365,11 +365,6 @@ std::vector<Token> tokenize(std::string_view sql, std::string* upperCopy) {
     return Lexer(sql, upperCopy != nullptr ? upperCopy->data() : nullptr).run();
 }
 
-bool isReservedWord(std::string_view word) {
-    const KeywordDef* k = findKeyword(word);
-    return k != nullptr && k->reserved;
-}
-
 std::string upperAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out) {

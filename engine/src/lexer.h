@@ -154,9 +154,6 @@ struct Token {
 // given it receives the statement with the letters of its unquoted words upper-cased.
 std::vector<Token> tokenize(std::string_view sql, std::string* upperCopy = nullptr);
 
-// True for the words that cannot stand as an unquoted name or alias (any letter case).
-bool isReservedWord(std::string_view word);
-
 // ASCII upper-casing (identifiers of the dialect are ASCII; other bytes are kept).
 std::string upperAscii(std::string_view text);
 bool equalsNoCase(std::string_view a, std::string_view upperB);

@@ -242,10 +242,14 @@ TEST_F(QueryTest, ConcatenationAndDivisionFollowTheServer) {
     EXPECT_EQ(database_->run(t), (Rows{{"a1-Ana!15-MAR-23"}}));
     EXPECT_EQ(rows("SELECT 7/2, 1/24/60/60 * 86400, salario / 2 FROM s.emp WHERE id = 2"),
               (Rows{{"3.5", "1", "750.25"}}));
-    // Date arithmetic: plus one second, and the difference in days.
-    EXPECT_EQ(rows("SELECT to_char(admissao + 1/24/60/60, 'DD/MM/YYYY HH24:MI:SS'), admissao - 45000 "
+    // Date arithmetic exact to the second: plus one second, and differences in days.
+    EXPECT_EQ(rows("SELECT to_char(admissao + 1/24/60/60, 'DD/MM/YYYY HH24:MI:SS'), "
+                   "(admissao + 1/24/60/60 - admissao) * 86400, to_char(1 + admissao - 1/24, 'DD HH24') "
                    "FROM s.emp WHERE id = 2"),
-              (Rows{{"16/03/2023 12:00:01", "1.5"}}));
+              (Rows{{"16/03/2023 12:00:01", "1", "17 11"}}));
+    for (const char* refused : {"SELECT admissao + admissao FROM s.emp", "SELECT 1 - admissao FROM s.emp"}) {
+        EXPECT_THROW(translate(refused), Error) << refused;
+    }
 }
 
 TEST_F(QueryTest, QuotedLiteralsConvertToTheOtherOperandsType) {
@@ -298,6 +302,11 @@ TEST_F(QueryTest, FunctionsMapToTheEngineFunctionsByArgumentType) {
         {"dobro(id)", "k_call('DOBRO', \"E\".\"ID\")"},
         {"KORVA.PKG_KORVA.Get_Empresa()", "k_call('KORVA.PKG_KORVA.GET_EMPRESA')"},
         {"DATE '2024-02-01'", "k_to_date('2024-02-01', 'YYYY-MM-DD')"},
+        {"admissao + 1", "k_date_add(\"E\".\"ADMISSAO\", 1)"},
+        {"1 + admissao", "k_date_add(\"E\".\"ADMISSAO\", 1)"},
+        {"sysdate - 1/24", "k_date_sub(k_sysdate(), k_div(1, 24))"},
+        {"admissao - admissao", "k_date_diff(\"E\".\"ADMISSAO\", \"E\".\"ADMISSAO\")"},
+        {"(admissao + 1) - (salario + 1)", "k_date_sub(k_date_add(\"E\".\"ADMISSAO\", 1), (\"E\".\"SALARIO\" + 1))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);

@@ -189,6 +189,7 @@ TEST_F(StatementTest, BlocksHoldCallsAndDml) {
     EXPECT_EQ(mixed.steps[2].argumentsSelect, "SELECT k_call('KORVA.PKG_KORVA.GET_EMPRESA') + ?1, 'x'");
     EXPECT_EQ(mixed.steps[2].paramNames, std::vector<std::string>{"ID"});
     EXPECT_EQ(mixed.steps[3].kind, Translation::Kind::Commit);
+    EXPECT_EQ(mixed.steps[3].sqlite, "COMMIT");
     EXPECT_EQ(mixed.paramNames, (std::vector<std::string>{"N", "ID"}));
 
     Translation call = translate("korva.pkg_korva.set_empresa(1)");
