@@ -164,6 +164,31 @@ TEST_F(DemoToolTest, AnExistingFileIsReplacedOnlyWithForce) {
     EXPECT_EQ(scalar(*connection, "SELECT COUNT(*) FROM KORVA_PCP.LOTE_ENTRADA").toDouble(), 500.0);
 }
 
+TEST_F(DemoToolTest, ResetCredentialsGivesAnExistingFileNewPasswordsAndKeepsItsData) {
+    const std::string file = folder_.file("senhas.db");
+    ASSERT_EQ(run({file}, credentials()).status, 0);
+    const double boxes =
+        scalar(*loginWithRole(file), "SELECT COUNT(*) FROM KORVA_PCP.LOTE_ENTRADA").toDouble();
+
+    const ToolRun r = run({file, "--reset-credentials"}, {{"KORVA_DB_USER", kUser},
+                                                          {"KORVA_DB_PASSWORD", "senha-renovada"},
+                                                          {"KORVA_ROLE_PASSWORD", "PAPELRENOVADO"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("senha-renovada"), std::string::npos) << "a password was shown";
+    EXPECT_THROW(korva::korvadb::login(file, kUser, kPassword), korva::engine::Error);
+    auto connection = korva::korvadb::login(file, kUser, "senha-renovada");
+    EXPECT_EQ(errorCodeOf(*connection, std::string("SET ROLE KORVA_USER IDENTIFIED BY ") + kRolePassword),
+              korva::engine::kRoleNotGranted);
+    connection->execute("SET ROLE KORVA_USER IDENTIFIED BY PAPELRENOVADO");
+    EXPECT_EQ(scalar(*connection, "SELECT COUNT(*) FROM KORVA_PCP.LOTE_ENTRADA").toDouble(), boxes);
+
+    const std::string missing = folder_.file("nenhum.db");
+    const ToolRun none = run({missing, "--reset-credentials"}, credentials());
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("does not exist"), std::string::npos) << none.err;
+    EXPECT_FALSE(fs::exists(missing));
+}
+
 TEST_F(DemoToolTest, HelpDescribesTheCommandLine) {
     const ToolRun r = run({"--help"}, {});
     EXPECT_EQ(r.status, 0);

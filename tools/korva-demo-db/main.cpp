@@ -107,6 +107,30 @@ void build(const Options& options, const fs::path& target) {
               << options.defaultCompany << "; made in " << timing << ", " << megabytes(target) << "\n";
 }
 
+// The passwords of a demo database live only in the shell that made it; a later run gives the
+// existing file fresh ones instead of rebuilding it.
+int resetCredentials(const Options& options) {
+    if (!fs::exists(options.file)) {
+        std::cerr << "korva-demo-db: " << options.file << " does not exist\n";
+        return 1;
+    }
+    try {
+        auto owner = korva::korvadb::openAsOwner(options.file);
+        if (!korva::korvadb::schemaVersion(*owner)) {
+            std::cerr << "korva-demo-db: " << options.file << " holds no plant database\n";
+            return 1;
+        }
+        korva::korvadb::addUser(*owner, options.user, options.password, options.defaultCompany);
+        korva::korvadb::setRolePassword(*owner, options.rolePassword);
+        owner->close();
+        std::cout << "korva-demo-db: new passwords for user " << options.user << " and the role\n";
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "korva-demo-db: " << error.what() << "\n";
+        return 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +147,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     const fs::path file(options.file);
+    if (options.resetCredentials) {
+        return resetCredentials(options);
+    }
     if (fs::exists(file) && !options.force) {
         std::cerr << "korva-demo-db: " << options.file << " already exists; give --force to replace it\n";
         return 1;

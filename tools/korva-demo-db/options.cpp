@@ -67,6 +67,8 @@ Options parseOptions(const std::vector<std::string>& args,
             options.seed = static_cast<uint64_t>(wholeNumber(arg, value("--seed"), 0, INT64_MAX));
         } else if (arg == "--force") {
             options.force = true;
+        } else if (arg == "--reset-credentials") {
+            options.resetCredentials = true;
         } else if (!arg.empty() && arg[0] == '-') {
             throw std::invalid_argument("unknown option " + arg);
         } else if (options.file.empty()) {
@@ -114,6 +116,8 @@ const char* usageText() {
            "  --clock-offset S      the server clock runs S seconds ahead (negative: behind) of the machine\n"
            "  --seed N              seed of the plant-scale set (same seed and N: same data)\n"
            "  --force               replace FILE when it exists\n"
+           "  --reset-credentials   keep FILE's data; give its login user and role the passwords\n"
+           "                        given now (local administration as the file's owner)\n"
            "  --help                this text\n"
            "\n"
            "No password has a built-in value. Passwords are stored only as salted hashes.\n";

@@ -18,6 +18,7 @@ struct Options {
     double clockOffsetSeconds = 0;  // --clock-offset
     uint64_t seed = 20240521;       // --seed
     bool force = false;             // --force: replace an existing file
+    bool resetCredentials = false;  // --reset-credentials: give an existing file these passwords
     bool help = false;
 };
 
