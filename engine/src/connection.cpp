@@ -366,12 +366,26 @@ int64_t Connection::Impl::runBlock(const std::shared_ptr<const Translation>& own
     int64_t changed = 0;
     try {
         for (const Translation& s : t.steps) {
-            if (s.kind == Translation::Kind::Call) {
-                runCall(owner, s, params);
-            } else if (s.kind == Translation::Kind::Block) {
-                changed += runBlock(owner, s, params);
-            } else {
-                changed += runToEnd(owner, s, params);
+            switch (s.kind) {
+                case Translation::Kind::Call:
+                    runCall(owner, s, params);
+                    break;
+                case Translation::Kind::Block:
+                    changed += runBlock(owner, s, params);
+                    break;
+                case Translation::Kind::Commit:
+                case Translation::Kind::Rollback:
+                    // Ends the whole transaction, the block's savepoint with it; what follows in
+                    // the block is again one unit.
+                    endTransaction(s.kind == Translation::Kind::Commit);
+                    exec("SAVEPOINT korva_block");
+                    break;
+                case Translation::Kind::SetRole:
+                    setRole(s);
+                    break;
+                default:
+                    changed += runToEnd(owner, s, params);
+                    break;
             }
         }
     } catch (...) {

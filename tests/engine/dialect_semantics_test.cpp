@@ -441,6 +441,19 @@ TEST_F(RoutinesTest, AFailingRoutineFailsItsStatementWithItsOwnMessage) {
         db->execute("BEGIN INSERT INTO P (ID, NOME) VALUES (9, 'nove'); TEST_E2E.PKG.SET_VALOR(1); END;"), 1);
     EXPECT_EQ(one("SELECT COUNT(*) FROM P").toDouble(), 4);
     EXPECT_EQ(errorCodeOf([&] { db->query("SELECT 1 / 0 FROM DUAL")->next(); }), kDivisorIsZero);
+    // Work committed inside a block stays when a later step fails; the rest is undone.
+    EXPECT_EQ(errorCodeOf([&] {
+                  db->execute(
+                      "BEGIN INSERT INTO P (ID, NOME) VALUES (20, 'vinte'); COMMIT; "
+                      "INSERT INTO P (ID, NOME) VALUES (21, 'vinte e um'); TEST_E2E.PKG.FALHA; END;");
+              }),
+              20001);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM P WHERE ID >= 20").toDouble(), 1);
+    db->execute(
+        "BEGIN INSERT INTO P (ID, NOME) VALUES (22, 'x'); ROLLBACK; INSERT INTO P (ID, NOME) VALUES (23, "
+        "'y'); END;");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM P WHERE ID IN (22, 23)").toDouble(), 1);
+    EXPECT_TRUE(sqlite3_get_autocommit(db->raw()));  // no transaction left open
 }
 
 TEST_F(RoutinesTest, RowsAreReadOnlyWhenAsked) {
