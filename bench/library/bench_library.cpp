@@ -44,11 +44,13 @@ Figures figures(std::vector<double> samples) {
 
 void report(const char* what, const std::vector<double>& samples) {
     const Figures f = figures(samples);
-    std::printf("%-28s n=%-5zu median %8.3f ms   p99 %8.3f ms   max %8.3f ms\n", what, samples.size(), f.median, f.p99,
-                f.max);
+    std::printf("%-28s n=%-5zu median %8.3f ms   p99 %8.3f ms   max %8.3f ms\n", what, samples.size(),
+                f.median, f.p99, f.max);
 }
 
-double milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
+double milliseconds(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
 
 // Loads, tears down and unloads once; returns the load's time.
 double timedLoad() {
@@ -142,7 +144,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     report("first load + start-up", firstLoads(option(arguments, QStringLiteral("--processes"), 30),
-                                              QApplication::applicationFilePath()));
+                                               QApplication::applicationFilePath()));
     std::vector<double> reloads;
     for (int i = 0, n = option(arguments, QStringLiteral("--loads"), 200); i < n; ++i) {
         reloads.push_back(timedLoad());

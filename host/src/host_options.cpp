@@ -8,7 +8,8 @@ int wholeNumber(const QString& option, const QString& text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (!ok) {
-        throw UsageError(QStringLiteral("%1 takes a whole number, not \"%2\"").arg(option, text).toStdString());
+        throw UsageError(
+            QStringLiteral("%1 takes a whole number, not \"%2\"").arg(option, text).toStdString());
     }
     return value;
 }
@@ -57,6 +58,10 @@ Options parseOptions(const QStringList& arguments) {
         } else if (name == QLatin1String("--smoke")) {
             noValue();
             options.smoke = true;
+        } else if (name == QLatin1String("--demo-script")) {
+            options.demoScript = value();
+        } else if (name == QLatin1String("--screenshots")) {
+            options.screenshots = value();
         } else if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
             options.help = true;
         } else {
@@ -69,6 +74,7 @@ Options parseOptions(const QStringList& arguments) {
 QString usageText() {
     return QStringLiteral(
         "Usage: korva-host [--database FILE] [--company N] [--language N] [--modeless] [--smoke]\n"
+        "                 [--demo-script FILE [--screenshots DIR]]\n"
         "\n"
         "Opens the plant database like the KORVA client, hands its session to the label query\n"
         "plug-in and offers the label query screen.\n"
@@ -78,6 +84,9 @@ QString usageText() {
         "  --company N      the session's company (default: the user's own)\n"
         "  --language N     the plug-in's language: 1 Portuguese, 2 Spanish, 3 English\n"
         "  --modeless       open one label query screen, modeless, at start\n"
+        "  --demo-script FILE  read the barcodes of FILE (one a line) into the screen, save a\n"
+        "                   screenshot and a summary line of each result, then exit\n"
+        "  --screenshots DIR   where --demo-script leaves them (default: the current folder)\n"
         "  --smoke          load the plug-in, hand the session over, tear down and exit\n"
         "\n"
         "The login user comes from KORVA_USER_NAME (or database/user_name in the settings file),\n"

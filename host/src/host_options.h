@@ -13,6 +13,8 @@ struct Options {
     std::optional<int> language;  // --language N
     bool modeless = false;        // --modeless: open one label query screen at start
     bool smoke = false;           // --smoke: load, hand over, tear down, exit
+    QString demoScript;           // --demo-script FILE: read these barcodes into the screen
+    QString screenshots;          // --screenshots DIR: where the demo run leaves its pictures
     bool help = false;
 };
 

@@ -36,20 +36,23 @@ QString requireSecret(platform::Secret secret, const char* what, const char* key
 
 bool plainRolePassword(const QString& password) {
     return !password.isEmpty() && std::all_of(password.begin(), password.end(), [](QChar c) {
-        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('$') ||
-               c == QLatin1Char('#');
+        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
+               c == QLatin1Char('$') || c == QLatin1Char('#');
     });
 }
 
 }  // namespace
 
 QString HostSession::configuredDatabaseFile() {
-    const QString configured = firstSetting({platform::settings::serverName, platform::settings::databaseFile});
+    const QString configured =
+        firstSetting({platform::settings::serverName, platform::settings::databaseFile});
     if (!configured.isEmpty()) {
         return configured;
     }
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/korva/korva.db");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/korva/korva.db");
 }
 
 HostSession::HostSession(const Options& options) {
@@ -59,9 +62,10 @@ HostSession::HostSession(const Options& options) {
         user_ = QString::fromLatin1(kDefaultUser);
     }
     if (!QFileInfo(file_).isFile()) {
-        throw HostError(QStringLiteral("the database file %1 does not exist (create one with: korva-demo-db %1)")
-                            .arg(file_)
-                            .toStdString());
+        throw HostError(
+            QStringLiteral("the database file %1 does not exist (create one with: korva-demo-db %1)")
+                .arg(file_)
+                .toStdString());
     }
     login(requireSecret(platform::Secret::DatabasePassword, "database login password", "db-password"));
     setUp(requireSecret(platform::Secret::RolePassword, "password of the role KORVA_USER", "role-password"),
@@ -78,15 +82,18 @@ void HostSession::login(const QString& password) {
     try {
         connection_ = korvadb::login(file_.toStdString(), user_.toStdString(), password.toStdString());
     } catch (const std::exception& error) {
-        throw HostError(QStringLiteral("cannot log in to %1 as %2: %3 (check KORVA_USER_NAME and KORVA_DB_PASSWORD)")
-                            .arg(file_, user_, QString::fromUtf8(error.what()))
-                            .toStdString());
+        throw HostError(
+            QStringLiteral("cannot log in to %1 as %2: %3 (check KORVA_USER_NAME and KORVA_DB_PASSWORD)")
+                .arg(file_, user_, QString::fromUtf8(error.what()))
+                .toStdString());
     }
 }
 
 void HostSession::setUp(const QString& rolePassword, std::optional<int> company) {
     if (!plainRolePassword(rolePassword)) {
-        throw HostError("the password of the role KORVA_USER (KORVA_ROLE_PASSWORD) may hold only letters, digits, _, $ and #");
+        throw HostError(
+            "the password of the role KORVA_USER (KORVA_ROLE_PASSWORD) may hold only letters, digits, _, $ "
+            "and #");
     }
     try {
         connection_->execute("SET ROLE KORVA_USER IDENTIFIED BY \"" + rolePassword.toStdString() + "\"");
@@ -108,10 +115,11 @@ void HostSession::setUp(const QString& rolePassword, std::optional<int> company)
 }
 
 void HostSession::insertParameter(const std::string& name, const std::string& value, int position) {
-    connection_->execute("insert into korva.korva_session (name, c_value, n_value) values (:name, :value, :position)",
-                         engine::Params{{"name", engine::Value("*BDE*" + name)},
-                                        {"value", engine::Value(value)},
-                                        {"position", engine::Value(position)}});
+    connection_->execute(
+        "insert into korva.korva_session (name, c_value, n_value) values (:name, :value, :position)",
+        engine::Params{{"name", engine::Value("*BDE*" + name)},
+                       {"value", engine::Value(value)},
+                       {"position", engine::Value(position)}});
 }
 
 void HostSession::writeHandover(std::optional<int> language) {

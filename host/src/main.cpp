@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <iostream>
 
+#include "demo_runner.h"
 #include "host_options.h"
 #include "host_session.h"
 #include "host_window.h"
@@ -70,12 +71,23 @@ int run(QApplication& application, const Options& options) {
     korva::host::Plugin plugin(QCoreApplication::applicationDirPath());
     plugin.dbSync(session.handle());
     if (session.handoverRowsLeft() > 0) {
-        throw HostError("the plug-in did not take the session over: DBSync failed (see the message it showed)");
+        throw HostError(
+            "the plug-in did not take the session over: DBSync failed (see the message it showed)");
     }
     if (options.smoke) {
         plugin.tearDown();
         std::cout << "korva-host: plug-in loaded, session handed over, plug-in torn down\n";
         return 0;
+    }
+    if (!options.demoScript.isEmpty()) {
+        korva::host::DemoRunner demo(
+            plugin, korva::host::readBarcodeFile(options.demoScript),
+            options.screenshots.isEmpty() ? QStringLiteral(".") : options.screenshots);
+        QApplication::setQuitOnLastWindowClosed(false);
+        demo.start();
+        const int status = application.exec();
+        plugin.tearDown();
+        return status;
     }
     korva::host::HostWindow window(session, plugin, options.language);
     window.show();
@@ -83,7 +95,8 @@ int run(QApplication& application, const Options& options) {
         if (plugin.hasLabelQuery()) {
             QTimer::singleShot(0, &window, [&plugin] { plugin.openLabelQuery(false); });
         } else {
-            std::cerr << "korva-host: the plug-in has no label query screen (Ex_F_ConsultaEtiqueta) to open\n";
+            std::cerr
+                << "korva-host: the plug-in has no label query screen (Ex_F_ConsultaEtiqueta) to open\n";
         }
     }
     const int status = application.exec();

@@ -23,14 +23,19 @@ Plugin::Plugin(const QString& folder) : library_(QDir(folder).filePath(QString::
         }
         libExit_ = nullptr;
         library_.unload();
-        throw HostError(
-            QStringLiteral("the plug-in %1 does not export %2").arg(library_.fileName(), missing).toStdString());
+        throw HostError(QStringLiteral("the plug-in %1 does not export %2")
+                            .arg(library_.fileName(), missing)
+                            .toStdString());
     }
 }
 
-Plugin::~Plugin() { tearDown(); }
+Plugin::~Plugin() {
+    tearDown();
+}
 
-void Plugin::dbSync(uint32_t connectionHandle) { dbSync_(0, static_cast<int32_t>(connectionHandle), 0); }
+void Plugin::dbSync(uint32_t connectionHandle) {
+    dbSync_(0, static_cast<int32_t>(connectionHandle), 0);
+}
 
 void Plugin::openLabelQuery(bool modal) {
     if (labelQuery_) {

@@ -9,25 +9,30 @@
 namespace {
 
 // Runs while the host's load call is in progress, before it returns.
-__attribute__((constructor)) void loadPlugin() { korva::library::startUp(); }
+__attribute__((constructor)) void loadPlugin() {
+    korva::library::startUp();
+}
 
-__attribute__((destructor)) void unloadPlugin() { korva::library::unloading(); }
+__attribute__((destructor)) void unloadPlugin() {
+    korva::library::unloading();
+}
 
 }  // namespace
 
 extern "C" {
 
 void DBSync(int32_t ignored1, int32_t connectionHandle, int32_t ignored3) {
-    korva::library::runEntryPoint(
-        "DBSync", [&] { korva::library::DBSync(ignored1, connectionHandle, ignored3); });
+    korva::library::runEntryPoint("DBSync",
+                                  [&] { korva::library::DBSync(ignored1, connectionHandle, ignored3); });
 }
 
 void Ex_F_ConsultaEtiqueta(int32_t ignored1, uint8_t modal) {
-    korva::library::runEntryPoint("Ex_F_ConsultaEtiqueta", [&] {
-        korva::labels::ExecutarConsultaEtiqueta(ignored1, modal != 0);
-    });
+    korva::library::runEntryPoint("Ex_F_ConsultaEtiqueta",
+                                  [&] { korva::labels::ExecutarConsultaEtiqueta(ignored1, modal != 0); });
 }
 
-void LibExit(void) { korva::library::runEntryPoint("LibExit", [] { korva::library::LibExit(); }); }
+void LibExit(void) {
+    korva::library::runEntryPoint("LibExit", [] { korva::library::LibExit(); });
+}
 
 }  // extern "C"

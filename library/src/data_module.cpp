@@ -25,10 +25,11 @@ QString requireSecret(platform::Secret secret, const char* what, const char* key
     if (auto value = platform::readSecret(secret)) {
         return *value;
     }
-    throw SettingError(std::string("The ") + what + " is not set: set the environment variable " +
-                       platform::secretEnvironmentVariable(secret) +
-                       " or store it in the system keyring (secret-tool store --label=KORVA service korva key " +
-                       keyringKey + ")");
+    throw SettingError(
+        std::string("The ") + what + " is not set: set the environment variable " +
+        platform::secretEnvironmentVariable(secret) +
+        " or store it in the system keyring (secret-tool store --label=KORVA service korva key " +
+        keyringKey + ")");
 }
 
 QString firstSetting(std::initializer_list<platform::SettingKey> keys) {
@@ -97,11 +98,12 @@ data::TStrings TDataModule_Library::DefaultParams() {
         user = QString::fromLatin1(kDefaultUserName);
     }
     data::TStrings params;
-    for (const char* line : {"NET PROTOCOL=TNS", "OPEN MODE=READ/WRITE", "SCHEMA CACHE SIZE=8", "LANGDRIVER=BLLT1PT0",
-                             "SQLQRYMODE=SERVER", "SQLPASSTHRU MODE=SHARED AUTOCOMMIT", "SCHEMA CACHE TIME=-1",
-                             "MAX ROWS=-1", "BATCH COUNT=200", "ENABLE SCHEMA CACHE=FALSE", "SCHEMA CACHE DIR=",
-                             "ENABLE BCD=FALSE", "ENABLE INTEGERS=FALSE", "LIST SYNONYMS=NONE", "ROWSET SIZE=20",
-                             "BLOBS TO CACHE=6144", "BLOB SIZE=8192"}) {
+    for (const char* line :
+         {"NET PROTOCOL=TNS", "OPEN MODE=READ/WRITE", "SCHEMA CACHE SIZE=8", "LANGDRIVER=BLLT1PT0",
+          "SQLQRYMODE=SERVER", "SQLPASSTHRU MODE=SHARED AUTOCOMMIT", "SCHEMA CACHE TIME=-1", "MAX ROWS=-1",
+          "BATCH COUNT=200", "ENABLE SCHEMA CACHE=FALSE", "SCHEMA CACHE DIR=", "ENABLE BCD=FALSE",
+          "ENABLE INTEGERS=FALSE", "LIST SYNONYMS=NONE", "ROWSET SIZE=20", "BLOBS TO CACHE=6144",
+          "BLOB SIZE=8192"}) {
         params.Add(line);
     }
     params.Insert(0, "SERVER NAME=" + server.toStdString());
@@ -111,7 +113,8 @@ data::TStrings TDataModule_Library::DefaultParams() {
 }
 
 QString TDataModule_Library::defaultDatabaseFile() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/korva/korva.db");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/korva/korva.db");
 }
 
 QString TDataModule_Library::translationFilePath() {
@@ -138,11 +141,13 @@ double TDataModule_Library::defaultCompanyOf(const data::TStrings& params) {
 
 std::string TDataModule_Library::setRoleStatement(const QString& rolePassword) {
     // The password becomes part of the statement: it may hold only what a role password holds.
-    const bool plain = !rolePassword.isEmpty() && std::all_of(rolePassword.begin(), rolePassword.end(), [](QChar c) {
-        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('$') ||
-               c == QLatin1Char('#');
-    });
+    const bool plain =
+        !rolePassword.isEmpty() && std::all_of(rolePassword.begin(), rolePassword.end(), [](QChar c) {
+            return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                   (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                   (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
+                   c == QLatin1Char('$') || c == QLatin1Char('#');
+        });
     if (!plain) {
         throw SettingError(std::string("The password of the role KORVA_USER (") +
                            platform::secretEnvironmentVariable(platform::Secret::RolePassword) +

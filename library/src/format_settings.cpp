@@ -11,7 +11,9 @@ TFormatSettings& FormatSettings() {
     return settings;
 }
 
-void applyLibraryFormats() { FormatSettings().ShortDateFormat = QString::fromLatin1(kLibraryShortDateFormat); }
+void applyLibraryFormats() {
+    FormatSettings().ShortDateFormat = QString::fromLatin1(kLibraryShortDateFormat);
+}
 
 QString qtDateFormat(const QString& toolkitFormat) {
     QString format = toolkitFormat;

@@ -6,7 +6,8 @@ namespace korva::library {
 
 TsiLangDispatcher::TsiLangDispatcher(QObject* parent)
     : QObject(parent),
-      languages_{{1, QStringLiteral("Portuguese")}, {2, QStringLiteral("Spanish")}, {3, QStringLiteral("English")}} {
+      languages_{
+          {1, QStringLiteral("Portuguese")}, {2, QStringLiteral("Spanish")}, {3, QStringLiteral("English")}} {
     setObjectName(QStringLiteral("siLangDispatcher_Main"));
 }
 

@@ -31,7 +31,9 @@ void createDataModule(platform::Application& application) {
     application.adopt(DataModule_Library);
 }
 
-void freeDataModule() { freeAndNil(DataModule_Library); }
+void freeDataModule() {
+    freeAndNil(DataModule_Library);
+}
 
 struct LibraryInstance {
     void (*create)(platform::Application& application);
@@ -50,7 +52,9 @@ const LibraryInstance kInstances[] = {
 // once F_Erro is part of the library. Until then the default display stays.
 void installExceptionTranslator(platform::Application& /*application*/) {}
 
-bool hasToolkitApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+bool hasToolkitApplication() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 // A start-up step that fails is shown and start-up goes on.
 template <class Step>
@@ -74,9 +78,13 @@ void tearDown() {
 
 }  // namespace
 
-LibraryState libraryState() { return state; }
+LibraryState libraryState() {
+    return state;
+}
 
-bool sessionHandedOver() { return handedOver; }
+bool sessionHandedOver() {
+    return handedOver;
+}
 
 void startUp() noexcept {
     if (!hasToolkitApplication()) {
@@ -103,7 +111,8 @@ void DBSync(int32_t /*ignored1*/, int32_t connectionHandle, int32_t /*ignored3*/
     application.createWindow();
     installExceptionTranslator(application);
     if (!DataModule_Library) {
-        throw std::runtime_error("The shared data module was not created at start-up: the session cannot be handed over");
+        throw std::runtime_error(
+            "The shared data module was not created at start-up: the session cannot be handed over");
     }
     handOverSession(*DataModule_Library, static_cast<uint32_t>(connectionHandle));
     handedOver = true;
@@ -133,7 +142,8 @@ void runEntryPoint(const char* name, const std::function<void()>& body) noexcept
 }
 
 void unloading() noexcept {
-    if ((state == LibraryState::Loaded || state == LibraryState::SessionHandedOver) && hasToolkitApplication()) {
+    if ((state == LibraryState::Loaded || state == LibraryState::SessionHandedOver) &&
+        hasToolkitApplication()) {
         startUpStep(tearDown);
     }
 }

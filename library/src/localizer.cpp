@@ -13,7 +13,9 @@ namespace {
 
 const QChar kKeySeparator(0x1f);
 
-QString keyOf(const QString& context, const QString& source) { return context + kKeySeparator + source; }
+QString keyOf(const QString& context, const QString& source) {
+    return context + kKeySeparator + source;
+}
 
 struct ToolkitState {
     bool initialized = false;
@@ -48,7 +50,8 @@ public:
             parseLine(line.trimmed());
         }
         if (languages_.empty()) {
-            fail(QStringLiteral("holds no language: a language starts with a line such as [Portuguese]"), false);
+            fail(QStringLiteral("holds no language: a language starts with a line such as [Portuguese]"),
+                 false);
         }
         return std::move(languages_);
     }
@@ -76,9 +79,10 @@ private:
         if (name.isEmpty()) {
             fail(QStringLiteral("a language section needs a name"));
         }
-        const bool taken = std::any_of(languages_.begin(), languages_.end(), [&name](const Language& language) {
-            return language.name.compare(name, Qt::CaseInsensitive) == 0;
-        });
+        const bool taken =
+            std::any_of(languages_.begin(), languages_.end(), [&name](const Language& language) {
+                return language.name.compare(name, Qt::CaseInsensitive) == 0;
+            });
         if (taken) {
             fail(QStringLiteral("the language \"%1\" is named twice").arg(name));
         }
@@ -146,7 +150,9 @@ private:
 
 }  // namespace
 
-TcxLocalizer::TcxLocalizer(QObject* parent) : QTranslator(parent) { setObjectName(QStringLiteral("cxLocalizer")); }
+TcxLocalizer::TcxLocalizer(QObject* parent) : QTranslator(parent) {
+    setObjectName(QStringLiteral("cxLocalizer"));
+}
 
 TcxLocalizer::~TcxLocalizer() {
     // QTranslator takes itself out of the application; the toolkit's list forgets it by itself.
@@ -156,14 +162,16 @@ TcxLocalizer::~TcxLocalizer() {
 void TcxLocalizer::LoadFromFile(const QString& fileName) {
     QFile file(fileName);
     if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly)) {
-        throw LocalizerError(
-            QStringLiteral("Translation file \"%1\" cannot be read: %2").arg(fileName, file.errorString()).toStdString());
+        throw LocalizerError(QStringLiteral("Translation file \"%1\" cannot be read: %2")
+                                 .arg(fileName, file.errorString())
+                                 .toStdString());
     }
     const QByteArray bytes = file.readAll();
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
-        throw LocalizerError(QStringLiteral("Translation file \"%1\" is not UTF-8 text").arg(fileName).toStdString());
+        throw LocalizerError(
+            QStringLiteral("Translation file \"%1\" is not UTF-8 text").arg(fileName).toStdString());
     }
     LoadFromText(text, fileName);
     fileName_ = fileName;
@@ -260,7 +268,9 @@ void finalize() {
     state.initialized = false;
 }
 
-bool initialized() { return toolkitState().initialized; }
+bool initialized() {
+    return toolkitState().initialized;
+}
 
 }  // namespace toolkit
 

@@ -24,7 +24,8 @@ std::string withoutMarker(std::string name) {
 // for the database it would only mean "drop the connection".
 void adoptHostHandle(data::TDatabase& database, uint32_t connectionHandle) {
     if (connectionHandle == 0) {
-        throw engine::Error(engine::kInvalidHandle, "invalid connection handle: handle 0 names no open connection");
+        throw engine::Error(engine::kInvalidHandle,
+                            "invalid connection handle: handle 0 names no open connection");
     }
     database.SetHandle(connectionHandle);
 }
@@ -37,7 +38,8 @@ std::string LerParametrosSessao() {
     query.Open();
     data::TStrings lines;
     for (; !query.Eof(); query.Next()) {
-        lines.Add(withoutMarker(query.FieldByName("name").AsString()) + "=" + query.FieldByName("c_value").AsString());
+        lines.Add(withoutMarker(query.FieldByName("name").AsString()) + "=" +
+                  query.FieldByName("c_value").AsString());
     }
     const std::string text = lines.Text();
     query.SQL().SetText("delete korva.korva_session where name like '*BDE*%'");

@@ -30,8 +30,9 @@ QString trimmedOfControls(const QString& text) {
 
 bool needsComputerName(const QString& value) {
     const QString trimmed = trimmedOfControls(value);
-    return trimmed.isEmpty() || trimmed == QLatin1String("Console") || trimmed == QLatin1String("MS Sans Serif") ||
-           trimmed.size() <= 3 || value.contains(QLatin1Char('?')) || value.contains(QChar(0x00ff));
+    return trimmed.isEmpty() || trimmed == QLatin1String("Console") ||
+           trimmed == QLatin1String("MS Sans Serif") || trimmed.size() <= 3 ||
+           value.contains(QLatin1Char('?')) || value.contains(QChar(0x00ff));
 }
 
 }  // namespace

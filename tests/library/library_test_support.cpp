@@ -44,13 +44,16 @@ void ScopedEnvironment::set(const char* name, const std::optional<std::string>& 
 }
 
 MessageLog::MessageLog() : previous_(platform::messageHook()) {
-    platform::setMessageHook([this](const platform::ShownMessage& message) -> std::optional<platform::ModalResult> {
-        messages_.push_back(message);
-        return platform::mrOk;
-    });
+    platform::setMessageHook(
+        [this](const platform::ShownMessage& message) -> std::optional<platform::ModalResult> {
+            messages_.push_back(message);
+            return platform::mrOk;
+        });
 }
 
-MessageLog::~MessageLog() { platform::setMessageHook(previous_); }
+MessageLog::~MessageLog() {
+    platform::setMessageHook(previous_);
+}
 
 std::string MessageLog::texts() const {
     std::string joined;
@@ -95,9 +98,11 @@ std::shared_ptr<engine::Connection> PlantDatabase::login(bool setUp, int company
     return connection;
 }
 
-void insertHandoverRow(engine::Connection& host, const std::string& name, const std::string& value, double position) {
+void insertHandoverRow(engine::Connection& host, const std::string& name, const std::string& value,
+                       double position) {
     host.execute("insert into korva.korva_session (name, c_value, n_value) values (:name, :value, :position)",
-                 engine::Params{{"name", engine::Value(name)}, {"value", engine::Value(value)},
+                 engine::Params{{"name", engine::Value(name)},
+                                {"value", engine::Value(value)},
                                 {"position", engine::Value(position)}});
 }
 
@@ -118,7 +123,9 @@ LoadedPlugin::LoadedPlugin() : library_(QString::fromUtf8(KORVA_PLUGIN_FILE)) {
     libExit_ = reinterpret_cast<KorvaLibExit>(library_.resolve("LibExit"));
 }
 
-LoadedPlugin::~LoadedPlugin() { unload(); }
+LoadedPlugin::~LoadedPlugin() {
+    unload();
+}
 
 void LoadedPlugin::unload() {
     if (!library_.isLoaded()) {
@@ -132,7 +139,8 @@ void LoadedPlugin::unload() {
 
 std::vector<std::string> definedDynamicSymbols(const std::string& file) {
     QProcess nm;
-    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QString::fromStdString(file)});
+    nm.start(QStringLiteral("nm"),
+             {QStringLiteral("-D"), QStringLiteral("--defined-only"), QString::fromStdString(file)});
     if (!nm.waitForFinished(30000) || nm.exitCode() != 0) {
         ADD_FAILURE() << "nm failed: " << nm.readAllStandardError().toStdString();
         return {};

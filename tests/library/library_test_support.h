@@ -80,7 +80,8 @@ private:
 };
 
 // Inserts one handover row in the host's session.
-void insertHandoverRow(engine::Connection& host, const std::string& name, const std::string& value, double position);
+void insertHandoverRow(engine::Connection& host, const std::string& name, const std::string& value,
+                       double position);
 // Names of the rows left in korva.korva_session, in position order.
 std::vector<std::string> sessionRowNames(engine::Connection& host);
 

@@ -2,8 +2,8 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QLibrary>
-#include <QProcess>
 #include <QLocale>
+#include <QProcess>
 #include <algorithm>
 #include <filesystem>
 
@@ -26,7 +26,8 @@ TEST(PluginExports, OnlyTheEntryPointsAreExported) {
     std::sort(symbols.begin(), symbols.end());
     const std::vector<std::string> entryPoints{"DBSync", "Ex_F_ConsultaEtiqueta", "LibExit"};
     for (const std::string& symbol : symbols) {
-        EXPECT_TRUE(std::binary_search(entryPoints.begin(), entryPoints.end(), symbol)) << "exported: " << symbol;
+        EXPECT_TRUE(std::binary_search(entryPoints.begin(), entryPoints.end(), symbol))
+            << "exported: " << symbol;
     }
     EXPECT_TRUE(std::binary_search(symbols.begin(), symbols.end(), "DBSync"));
     EXPECT_TRUE(std::binary_search(symbols.begin(), symbols.end(), "LibExit"));
@@ -35,7 +36,8 @@ TEST(PluginExports, OnlyTheEntryPointsAreExported) {
 
 TEST(PluginStartUp, CreatesTheDataModuleWithDefaultsAndTouchesNoDatabase) {
     // The settings name a database that does not exist: start-up must not try to open it.
-    const std::filesystem::path missing = std::filesystem::temp_directory_path() / "korva-no-such-folder" / "plant.db";
+    const std::filesystem::path missing =
+        std::filesystem::temp_directory_path() / "korva-no-such-folder" / "plant.db";
     ScopedEnvironment environment{{"KORVA_SERVER_NAME", missing.string()},
                                   {"KORVA_USER_NAME", std::string("CONFERENTE")},
                                   {"KORVA_DB_PASSWORD", std::string("nao-vai-para-a-lista")}};
@@ -56,10 +58,11 @@ TEST(PluginStartUp, CreatesTheDataModuleWithDefaultsAndTouchesNoDatabase) {
         names.push_back(database.Params().Names(i));
     }
     const std::vector<std::string> expectedNames{
-        "SERVER NAME", "NET PROTOCOL",       "OPEN MODE",        "SCHEMA CACHE SIZE", "LANGDRIVER",
-        "SQLQRYMODE",  "SQLPASSTHRU MODE",   "SCHEMA CACHE TIME", "MAX ROWS",         "BATCH COUNT",
-        "ENABLE SCHEMA CACHE", "SCHEMA CACHE DIR", "ENABLE BCD",  "ENABLE INTEGERS",   "LIST SYNONYMS",
-        "ROWSET SIZE", "BLOBS TO CACHE",     "BLOB SIZE",        "USER NAME",          "DEFAULT COMPANY"};
+        "SERVER NAME",    "NET PROTOCOL",    "OPEN MODE",           "SCHEMA CACHE SIZE",
+        "LANGDRIVER",     "SQLQRYMODE",      "SQLPASSTHRU MODE",    "SCHEMA CACHE TIME",
+        "MAX ROWS",       "BATCH COUNT",     "ENABLE SCHEMA CACHE", "SCHEMA CACHE DIR",
+        "ENABLE BCD",     "ENABLE INTEGERS", "LIST SYNONYMS",       "ROWSET SIZE",
+        "BLOBS TO CACHE", "BLOB SIZE",       "USER NAME",           "DEFAULT COMPANY"};
     EXPECT_EQ(names, expectedNames);
     EXPECT_EQ(database.Params().Values("SERVER NAME"), missing.string());
     EXPECT_EQ(database.Params().Values("USER NAME"), "CONFERENTE");

@@ -16,7 +16,8 @@ struct HostRun {
     std::string err;
 };
 
-HostRun runHost(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
+HostRun runHost(const QString& program, const QStringList& arguments,
+                const QProcessEnvironment& environment) {
     QProcess host;
     host.setProcessEnvironment(environment);
     host.start(program, arguments);
@@ -47,7 +48,8 @@ protected:
         return environment;
     }
     QStringList smoke(QStringList more = {}) const {
-        return QStringList{QStringLiteral("--smoke"), QStringLiteral("--database"), QString::fromStdString(plant_.file())} +
+        return QStringList{QStringLiteral("--smoke"), QStringLiteral("--database"),
+                           QString::fromStdString(plant_.file())} +
                more;
     }
 
@@ -80,15 +82,32 @@ TEST_F(Host, FailuresAreNamedAndEndNonZero) {
     };
     const QString missing = QString::fromStdString((plant_.folder() / "missing.db").string());
     const Case cases[] = {
-        {"wrong password", {}, {{"KORVA_DB_PASSWORD", QStringLiteral("wrong")}}, 1,
+        {"wrong password",
+         {},
+         {{"KORVA_DB_PASSWORD", QStringLiteral("wrong")}},
+         1,
          {"cannot log in", "ORA-01017", "KORVA_DB_PASSWORD"}},
         {"no password", {}, {{"KORVA_DB_PASSWORD", std::nullopt}}, 1, {"KORVA_DB_PASSWORD", "keyring"}},
-        {"unknown user", {}, {{"KORVA_USER_NAME", QStringLiteral("NINGUEM")}}, 1, {"as NINGUEM", "ORA-01017"}},
-        {"wrong role password", {}, {{"KORVA_ROLE_PASSWORD", QStringLiteral("WRONG")}}, 1,
+        {"unknown user",
+         {},
+         {{"KORVA_USER_NAME", QStringLiteral("NINGUEM")}},
+         1,
+         {"as NINGUEM", "ORA-01017"}},
+        {"wrong role password",
+         {},
+         {{"KORVA_ROLE_PASSWORD", QStringLiteral("WRONG")}},
+         1,
          {"role KORVA_USER", "KORVA_ROLE_PASSWORD"}},
-        {"no database file", {QStringLiteral("--database"), missing}, {}, 1, {"does not exist", "korva-demo-db"}},
+        {"no database file",
+         {QStringLiteral("--database"), missing},
+         {},
+         1,
+         {"does not exist", "korva-demo-db"}},
         {"an unknown option", {QStringLiteral("--bogus")}, {}, 2, {"unknown argument \"--bogus\"", "Usage:"}},
-        {"a company that is no number", {QStringLiteral("--company"), QStringLiteral("abc")}, {}, 2,
+        {"a company that is no number",
+         {QStringLiteral("--company"), QStringLiteral("abc")},
+         {},
+         2,
          {"--company takes a whole number"}},
         {"no display",
          {},
@@ -133,7 +152,8 @@ TEST_F(Host, HelpNeedsNoDisplay) {
     environment.remove(QStringLiteral("DISPLAY"));
     const HostRun run = runHost(host_, {QStringLiteral("--help")}, environment);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_NE(run.out.find("korva-host [--database FILE] [--company N] [--language N] [--modeless]"), std::string::npos);
+    EXPECT_NE(run.out.find("korva-host [--database FILE] [--company N] [--language N] [--modeless]"),
+              std::string::npos);
 }
 
 }  // namespace

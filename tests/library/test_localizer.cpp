@@ -29,7 +29,9 @@ const char* const kOneLanguage =
     "[English]\r\n"
     "QPlatformTheme/Cancel=Abort it\r\n";
 
-QString cancelText() { return QCoreApplication::translate("QPlatformTheme", "Cancel"); }
+QString cancelText() {
+    return QCoreApplication::translate("QPlatformTheme", "Cancel");
+}
 
 TEST(LocalizerFile, BrokenFilesAreRefusedWithTheLineAtFault) {
     struct Case {
@@ -41,7 +43,8 @@ TEST(LocalizerFile, BrokenFilesAreRefusedWithTheLineAtFault) {
         {"text before the first section", "QPlatformTheme/OK=Sim\n[Portuguese]\n", "line 1: text before"},
         {"no closing bracket", "[Portuguese]\nQPlatformTheme/OK=Sim\n[Spanish\n", "line 3: a section name"},
         {"a section without a name", "; none\n[  ]\n", "line 2: a language section needs a name"},
-        {"a language named twice", "[Spanish]\n[spanish]\n", "line 2: the language \"spanish\" is named twice"},
+        {"a language named twice", "[Spanish]\n[spanish]\n",
+         "line 2: the language \"spanish\" is named twice"},
         {"an entry without equals", "[Portuguese]\nQPlatformTheme/OK\n", "line 2: an entry needs \"=\""},
         {"a key without a context", "[Portuguese]\nOK=Sim\n", "line 2: an entry's key is CONTEXT/TEXT"},
         {"a key without a text", "[Portuguese]\nQPlatformTheme/=Sim\n", "line 2: an entry's key"},
@@ -90,7 +93,7 @@ TEST(LocalizerFile, LanguageIndexSelectsInFileOrder) {
         const char* language;
     };
     const Case cases[] = {
-        {kTwoLanguages, 1, "Spanish"}, {kTwoLanguages, 0, "Portuguese"}, {kTwoLanguages, 5, "Spanish"},
+        {kTwoLanguages, 1, "Spanish"}, {kTwoLanguages, 0, "Portuguese"},  {kTwoLanguages, 5, "Spanish"},
         {kOneLanguage, 1, "English"},  {kTwoLanguages, -1, "Portuguese"},
     };
     for (const Case& test : cases) {

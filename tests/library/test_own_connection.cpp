@@ -54,7 +54,8 @@ TEST_F(OwnConnection, DefaultCompanyIsReadWithTheWorkstationsSeparatorOrIsOne) {
         double company;
     };
     // The tests run with the C locale: "." separates decimals.
-    const Case cases[] = {{"7", 7}, {" 8 ", 8}, {"4.6", 5}, {"4,6", 1}, {"abc", 1}, {"", 1}, {std::nullopt, 1}};
+    const Case cases[] = {{"7", 7},   {" 8 ", 8}, {"4.6", 5},       {"4,6", 1},
+                          {"abc", 1}, {"", 1},    {std::nullopt, 1}};
     for (const Case& test : cases) {
         SCOPED_TRACE(test.line.value_or("(no line)"));
         database1().Close();
@@ -99,7 +100,8 @@ TEST_F(OwnConnection, AFailingSetUpStepStopsTheRestAndKeepsTheConnection) {
         } catch (const std::exception& error) {
             EXPECT_NE(std::string(error.what()).find(test.mentioned), std::string::npos) << error.what();
             if (test.rolePassword) {
-                EXPECT_EQ(std::string(error.what()).find(*test.rolePassword), std::string::npos) << error.what();
+                EXPECT_EQ(std::string(error.what()).find(*test.rolePassword), std::string::npos)
+                    << error.what();
             }
         }
         // Logged in, but neither the NLS nor the company step ran.

@@ -34,8 +34,10 @@ protected:
 
 TEST_F(SessionUtilities, NomeEmpresaNamesTheCompanyInUpperCaseKeepingAccents) {
     plant_.owner().execute(
-        "insert into KORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) values (1, 'Frigorífico São João ltda')");
-    plant_.owner().execute("insert into KORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) values (2, 'korva s/a')");
+        "insert into KORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) values (1, 'Frigorífico São João "
+        "ltda')");
+    plant_.owner().execute(
+        "insert into KORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) values (2, 'korva s/a')");
     handOver();
     struct Case {
         double code;
@@ -121,14 +123,18 @@ TEST(NomeTerminal, ClientNameOrTheComputersName) {
         {"the console marker between blanks", std::string("  Console\t"), {}},
         {"console in lower case is a name", std::string("console"), QStringLiteral("CONSOLE")},
         {"the font name marker", std::string("MS Sans Serif"), {}},
-        {"the font name in lower case is a name", std::string("ms sans serif"), QStringLiteral("MS SANS SERIF")},
+        {"the font name in lower case is a name", std::string("ms sans serif"),
+         QStringLiteral("MS SANS SERIF")},
         {"three letters", std::string("ABC"), {}},
         {"three letters between blanks", std::string(" abc "), {}},
         {"four letters", std::string("ABCD"), QStringLiteral("ABCD")},
         {"lower case", std::string("term01"), QStringLiteral("TERM01")},
         {"a question mark", std::string("TERM?01"), {}},
         {"a question mark at the end", std::string("TERM01?"), {}},
-        {"the letter y with diaeresis", std::string("TERM\xc3\xbf" "01"), {}},
+        {"the letter y with diaeresis",
+         std::string("TERM\xc3\xbf"
+                     "01"),
+         {}},
         {"blanks around stay", std::string("  ABCD  "), QStringLiteral("  ABCD  ")},
         {"control characters around stay", std::string("\tabcd\n"), QStringLiteral("\tABCD\n")},
         {"accented letters keep their case", std::string("estação1"), QStringLiteral("ESTAçãO1")},
@@ -152,7 +158,8 @@ TEST(NomeTerminal, ALongComputerNameIsCutToTheBuffer) {
     QProcess run;
     run.start(QStringLiteral("unshare"),
               {QStringLiteral("-u"), QStringLiteral("sh"), QStringLiteral("-c"),
-               QStringLiteral("hostname estacao-de-conferencia-07.plant.local && exec \"$0\" --print-terminal-name"),
+               QStringLiteral(
+                   "hostname estacao-de-conferencia-07.plant.local && exec \"$0\" --print-terminal-name"),
                QCoreApplication::applicationFilePath()});
     ScopedEnvironment environment{{"ClientName", std::nullopt}};
     if (!run.waitForFinished(30000) || run.exitCode() != 0) {

@@ -1,0 +1,222 @@
+#include "demo_runner.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
+#include <QTextStream>
+#include <iostream>
+#include <stdexcept>
+
+#include "plugin.h"
+
+namespace korva::host {
+
+namespace {
+
+constexpr int kSettleMs = 400;  // lets the screen paint before the picture is taken
+
+QWidget* topLevelNamed(const QString& name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+QString labelText(QWidget& parent, const char* name) {
+    auto* label = parent.findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->text().simplified() : QString();
+}
+
+// The alert's message: the caption of its panel, whatever widget draws it.
+QString alertMessage(QWidget& alert) {
+    QWidget* panel = alert.findChild<QWidget*>(QStringLiteral("Panel1"));
+    if (!panel) {
+        return {};
+    }
+    const QVariant caption = panel->property("caption");
+    if (caption.isValid()) {
+        return caption.toString();
+    }
+    if (auto* label = qobject_cast<QLabel*>(panel)) {
+        return label->text();
+    }
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+        if (label->objectName() != QLatin1String("Label1") && !label->text().isEmpty()) {
+            return label->text();
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+QStringList readBarcodeFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        throw std::runtime_error("cannot read the barcode list " + path.toStdString() + ": " +
+                                 file.errorString().toStdString());
+    }
+    QStringList codes;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#'))) {
+            codes.append(line);
+        }
+    }
+    return codes;
+}
+
+DemoRunner::DemoRunner(Plugin& plugin, QStringList barcodes, QString outputFolder)
+    : plugin_(plugin), barcodes_(std::move(barcodes)), output_(std::move(outputFolder)) {
+    // An alert runs a modal loop of its own inside the read: it is answered from this timer.
+    connect(&alertWatch_, &QTimer::timeout, this, [this] { dismissAlert(); });
+    alertWatch_.setInterval(150);
+}
+
+void DemoRunner::start() {
+    QDir().mkpath(output_);
+    if (!plugin_.hasLabelQuery()) {
+        throw std::runtime_error("the plug-in has no label query screen (Ex_F_ConsultaEtiqueta)");
+    }
+    plugin_.openLabelQuery(false);
+    alertWatch_.start();
+    QTimer::singleShot(kSettleMs, this, [this] { readNext(); });
+}
+
+QWidget* DemoRunner::screen() const {
+    return topLevelNamed(QStringLiteral("F_ConsultaEtiqueta"));
+}
+
+void DemoRunner::readNext() {
+    if (next_ >= barcodes_.size()) {
+        finish();
+        return;
+    }
+    QWidget* form = screen();
+    if (!form) {
+        std::cerr << "korva-host: the label query screen is not on screen\n";
+        ++failures_;
+        finish();
+        return;
+    }
+    alertText_.clear();
+    typeCode(*form, barcodes_[next_]);
+    QTimer::singleShot(kSettleMs, this, [this] { recordResult(); });
+}
+
+void DemoRunner::typeCode(QWidget& form, const QString& code) {
+    auto* manual = form.findChild<QCheckBox*>(QStringLiteral("cbCodBarManual"));
+    auto* field = form.findChild<QLineEdit*>(QStringLiteral("edtCodBar"));
+    if (!field) {
+        throw std::runtime_error("the label query screen has no code field edtCodBar");
+    }
+    if (!field->isEnabled() && manual && manual->isEnabled() && !manual->isChecked()) {
+        manual->click();  // "Informar Manualmente", as the operator would tick it
+    }
+    form.activateWindow();
+    field->setFocus();
+    field->setText(code);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(field, &release);
+}
+
+void DemoRunner::dismissAlert() {
+    QWidget* alert = topLevelNamed(QStringLiteral("F_ImpressaoEtiquetasMensagem"));
+    if (!alert) {
+        return;
+    }
+    alertText_ = alertMessage(*alert).simplified();
+    saveScreenshot(QStringLiteral("%1-alert").arg(next_ + 1, 2, 10, QLatin1Char('0')));
+    if (auto* ok = alert->findChild<QAbstractButton*>(QStringLiteral("SpeedButton1"));
+        ok && ok->isVisible()) {
+        ok->click();
+    } else {
+        alert->close();
+    }
+}
+
+QString DemoRunner::summaryOf(QWidget& form) const {
+    QStringList parts;
+    const QString product = labelText(form, "txtProduto");
+    if (!alertText_.isEmpty()) {
+        parts << QStringLiteral("alert \"%1\"").arg(alertText_);
+    }
+    if (product.isEmpty()) {
+        parts << QStringLiteral("no box shown");
+    } else {
+        parts << QStringLiteral("Produto: %1").arg(product)
+              << QStringLiteral("Lote: %1").arg(labelText(form, "txtLote"))
+              << QStringLiteral("Peso Líquido: %1").arg(labelText(form, "txtPesoLiquido"))
+              << QStringLiteral("Endereço: %1").arg(labelText(form, "lblEndereco"))
+              << QStringLiteral("Status: %1").arg(labelText(form, "txtStatus"));
+        if (auto* history = form.findChild<QAbstractItemView*>(QStringLiteral("ctrlgrdOperacao"));
+            history && history->model()) {
+            parts << QStringLiteral("%1 operations").arg(history->model()->rowCount());
+        }
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+void DemoRunner::recordResult() {
+    QWidget* form = screen();
+    const QString code = barcodes_[next_];
+    const QString name = QStringLiteral("%1-%2").arg(next_ + 1, 2, 10, QLatin1Char('0')).arg(code.left(16));
+    if (form) {
+        saveScreenshot(name);
+        summary_ << QStringLiteral("%1.png\t%2\t%3").arg(name, code, summaryOf(*form));
+        std::cout << code.toStdString() << ": " << summaryOf(*form).toStdString() << "\n";
+    }
+    ++next_;
+    readNext();
+}
+
+void DemoRunner::saveScreenshot(const QString& name) {
+    QApplication::processEvents();
+    QPixmap picture;
+    if (QScreen* display = QGuiApplication::primaryScreen()) {
+        picture = display->grabWindow(0);
+    }
+    if (picture.isNull()) {
+        if (QWidget* form = screen()) {
+            picture = form->grab();
+        }
+    }
+    const QString file = QDir(output_).filePath(name + QStringLiteral(".png"));
+    if (picture.isNull() || !picture.save(file)) {
+        std::cerr << "korva-host: could not save the screenshot " << file.toStdString() << "\n";
+        ++failures_;
+    }
+}
+
+void DemoRunner::finish() {
+    alertWatch_.stop();
+    QFile file(QDir(output_).filePath(QStringLiteral("summary.txt")));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        QTextStream out(&file);
+        for (const QString& line : summary_) {
+            out << line << '\n';
+        }
+    } else {
+        ++failures_;
+    }
+    if (QWidget* form = screen()) {
+        form->hide();
+    }
+    QApplication::exit(failures_ == 0 ? 0 : 1);
+}
+
+}  // namespace korva::host

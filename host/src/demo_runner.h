@@ -1,0 +1,46 @@
+#pragma once
+// Reads a list of barcodes into the label query screen as an operator would, one after another,
+// and leaves a screenshot of each result with a one-line summary. Used where there is no person
+// at the display (scripts/demo under a virtual display).
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class QWidget;
+
+namespace korva::host {
+
+class Plugin;
+
+class DemoRunner : public QObject {
+public:
+    DemoRunner(Plugin& plugin, QStringList barcodes, QString outputFolder);
+    // Opens the screen and starts reading; the application quits when every code has been read.
+    void start();
+    int failures() const { return failures_; }
+
+private:
+    void readNext();
+    void typeCode(QWidget& screen, const QString& code);
+    void recordResult();
+    void dismissAlert();
+    QWidget* screen() const;
+    QString summaryOf(QWidget& screen) const;
+    void saveScreenshot(const QString& name);
+    void finish();
+
+    Plugin& plugin_;
+    QStringList barcodes_;
+    QString output_;
+    int next_ = 0;
+    int failures_ = 0;
+    QString alertText_;
+    QStringList summary_;
+    QTimer alertWatch_;
+};
+
+// Barcodes from a text file: one a line; blank lines and lines starting with # are skipped.
+QStringList readBarcodeFile(const QString& path);
+
+}  // namespace korva::host
