@@ -1,6 +1,7 @@
 // A label read on the label query screen over a plant-scale database: how long from handing a
 // typed code to the read handling until every label, the history grid and the status panel show
 // the box, and how much memory the open screen holds as reads go on.
+#include <unistd.h>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "korva/data/database.h"
@@ -73,7 +73,8 @@ std::shared_ptr<korva::engine::Connection> openOrGenerate(const Options& options
     korva::korvadb::PlantOptions plant;
     plant.boxes = options.boxes;
     korva::korvadb::loadPlantData(*owner, plant);
-    std::fprintf(stderr, "generated in %.0f s\n", std::chrono::duration<double>(Clock::now() - start).count());
+    std::fprintf(stderr, "generated in %.0f s\n",
+                 std::chrono::duration<double>(Clock::now() - start).count());
     return owner;
 }
 

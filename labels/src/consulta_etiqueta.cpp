@@ -165,10 +165,11 @@ void TF_ConsultaEtiqueta::montarTela() {
     ToolBar1->addSeparator();
     btnLocalizar = botaoRapido(ToolBar1, QStringLiteral("btnLocalizar"), QStringLiteral("<F9> &Localizar"),
                                QStringLiteral("Localiza Etiqueta"));
-    B_DetalhesEtiqueta = botaoRapido(ToolBar1, QStringLiteral("B_DetalhesEtiqueta"), QStringLiteral("Detalhes"),
-                                     QStringLiteral("Detalhes Etiqueta"));
+    B_DetalhesEtiqueta = botaoRapido(ToolBar1, QStringLiteral("B_DetalhesEtiqueta"),
+                                     QStringLiteral("Detalhes"), QStringLiteral("Detalhes Etiqueta"));
     B_DetalhesEtiqueta->setEnabled(false);
-    platform::connectGuarded(btnLocalizar, &QToolButton::clicked, this, &TF_ConsultaEtiqueta::btnLocalizarClick);
+    platform::connectGuarded(btnLocalizar, &QToolButton::clicked, this,
+                             &TF_ConsultaEtiqueta::btnLocalizarClick);
     platform::connectGuarded(B_DetalhesEtiqueta, &QToolButton::clicked, this,
                              &TF_ConsultaEtiqueta::B_DetalhesEtiquetaClick);
 
@@ -218,8 +219,9 @@ QWidget* TF_ConsultaEtiqueta::montarLeitura() {
 
 QWidget* TF_ConsultaEtiqueta::montarDetalhes() {
     QVBoxLayout* conteudo = nullptr;
-    QFrame* quadro = grupo(clientArea(), QStringLiteral("gbDetalhesEtiqueta"), QStringLiteral("lblDetalhesEtiqueta"),
-                           QStringLiteral("Detalhes Etiqueta"), &conteudo);
+    QFrame* quadro =
+        grupo(clientArea(), QStringLiteral("gbDetalhesEtiqueta"), QStringLiteral("lblDetalhesEtiqueta"),
+              QStringLiteral("Detalhes Etiqueta"), &conteudo);
     auto* grade = new QGridLayout;
     grade->setContentsMargins(6, 4, 8, 4);
     grade->setHorizontalSpacing(10);
@@ -235,7 +237,8 @@ QWidget* TF_ConsultaEtiqueta::montarDetalhes() {
         rotulo->setFont(msSansSerif(11, false));
         grade->addWidget(rotulo, linha, 0);
     };
-    auto valor = [&](QLabel*& destino, const QString& nome, const QString& nomeLegenda, const QString& texto) {
+    auto valor = [&](QLabel*& destino, const QString& nome, const QString& nomeLegenda,
+                     const QString& texto) {
         legenda(nomeLegenda, texto);
         destino = rotuloValor(quadro, nome);
         grade->addWidget(destino, linha, 1);
@@ -245,7 +248,8 @@ QWidget* TF_ConsultaEtiqueta::montarDetalhes() {
     valor(txtLote, QStringLiteral("txtLote"), QStringLiteral("lblLote"), QStringLiteral("Lote"));
     valor(txtQuantidade, QStringLiteral("txtQuantidade"), QStringLiteral("lblQuantidade"),
           QStringLiteral("Quantidade"));
-    valor(txtPesoBruto, QStringLiteral("txtPesoBruto"), QStringLiteral("lblPesoBruto"), QStringLiteral("Peso Bruto"));
+    valor(txtPesoBruto, QStringLiteral("txtPesoBruto"), QStringLiteral("lblPesoBruto"),
+          QStringLiteral("Peso Bruto"));
     valor(txtTara, QStringLiteral("txtTara"), QStringLiteral("lblTara"), QStringLiteral("Tara"));
     valor(txtPesoLiquido, QStringLiteral("txtPesoLiquido"), QStringLiteral("lblPesoLiquido"),
           QStringLiteral("Peso Líquido"));
@@ -313,14 +317,22 @@ QWidget* TF_ConsultaEtiqueta::montarHistorico() {
 void TF_ConsultaEtiqueta::vincular() {
     // The labels subscribe before the screen's own handlers, so those find them filled.
     const std::pair<QLabel*, const char*> campos[] = {
-        {txtProduto, "DESCRICAO"},          {txtLote, "NUMERO_LOTE"},
-        {txtQuantidade, "QUANTIDADE"},      {txtPesoBruto, "PESO_BRUTO"},
-        {txtTara, "TARA_TOTAL"},            {txtPesoLiquido, "PESO_LIQUIDO"},
-        {txtAlmoxarifado, "ALMOXARIFADO"},  {txtCamara, "CAMARA"},
-        {txtOrdemProducao, "ID_TABELA_PCP"}, {txtSif, "CODIGO_SIF"},
-        {txtDataProducao, "DATA_PRODUCAO"}, {txtDataEmissao, "DATA_ETIQUETA"},
-        {txtDataValidade, "DATA_VALIDADE"}, {txtPallet, "ID_PALLET"},
-        {txtSituacaoPallet, "SITUACAO_PALLET"}, {txtHabilitacao, "SIGLA"},
+        {txtProduto, "DESCRICAO"},
+        {txtLote, "NUMERO_LOTE"},
+        {txtQuantidade, "QUANTIDADE"},
+        {txtPesoBruto, "PESO_BRUTO"},
+        {txtTara, "TARA_TOTAL"},
+        {txtPesoLiquido, "PESO_LIQUIDO"},
+        {txtAlmoxarifado, "ALMOXARIFADO"},
+        {txtCamara, "CAMARA"},
+        {txtOrdemProducao, "ID_TABELA_PCP"},
+        {txtSif, "CODIGO_SIF"},
+        {txtDataProducao, "DATA_PRODUCAO"},
+        {txtDataEmissao, "DATA_ETIQUETA"},
+        {txtDataValidade, "DATA_VALIDADE"},
+        {txtPallet, "ID_PALLET"},
+        {txtSituacaoPallet, "SITUACAO_PALLET"},
+        {txtHabilitacao, "SIGLA"},
     };
     for (const auto& [rotulo, campo] : campos) {
         vinculos_.push_back(std::make_unique<VinculoCampo>(Q_LoteEntrada, campo, rotulo));
@@ -608,7 +620,9 @@ void TF_ConsultaEtiqueta::localizarCaixa(const QString& numero) {
     Q_LoteEntrada.Open();
 }
 
-void TF_ConsultaEtiqueta::btnLocalizarClick() { localizarCaixa(aparar(edtCodBar->text())); }
+void TF_ConsultaEtiqueta::btnLocalizarClick() {
+    localizarCaixa(aparar(edtCodBar->text()));
+}
 
 void TF_ConsultaEtiqueta::Q_LoteEntradaAfterOpen(data::TQuery& DataSet) {
     const bool temCaixa = !DataSet.IsEmpty();
@@ -627,7 +641,9 @@ void TF_ConsultaEtiqueta::Q_LoteEntradaAfterOpen(data::TQuery& DataSet) {
     lblEndereco->setText(QString::fromStdString(DataSet.FieldByName("ENDERECO").AsString()));
 }
 
-void TF_ConsultaEtiqueta::Q_LoteEntradaAfterClose(data::TQuery&) { B_DetalhesEtiqueta->setEnabled(false); }
+void TF_ConsultaEtiqueta::Q_LoteEntradaAfterClose(data::TQuery&) {
+    B_DetalhesEtiqueta->setEnabled(false);
+}
 
 void TF_ConsultaEtiqueta::recarregarHistorico(const QString& numeroCaixa) {
     Q_Operacoes.Close();

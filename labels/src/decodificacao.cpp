@@ -4,7 +4,9 @@ namespace korva::labels {
 
 namespace {
 
-bool ehBrancoOuControle(QChar c) { return c.unicode() <= 32; }
+bool ehBrancoOuControle(QChar c) {
+    return c.unicode() <= 32;
+}
 
 }  // namespace
 

@@ -15,7 +15,8 @@ QPointer<TF_ConsultaEtiqueta> F_ConsultaEtiqueta;
 
 namespace {
 
-const QString kRelogioDiferente = QStringLiteral("Data/hora do servidor é muito diferente do computador local.");
+const QString kRelogioDiferente =
+    QStringLiteral("Data/hora do servidor é muito diferente do computador local.");
 
 // Frees the screen when the call ends, whichever way it ends.
 struct LiberarTela {

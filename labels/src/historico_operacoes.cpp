@@ -11,8 +11,17 @@ namespace korva::labels {
 namespace {
 
 constexpr std::array<const char*, 11> kNomesColunas = {
-    "OPERACAO", "DATA_OPERACAO", "LINHA_1", "LINHA_2", "LINHA_3",           "LINHA_4",
-    "LINHA_5",  "LINHA_6",       "STATUS",  "PESO_OPERACAO", "SEQUENCIA_OPERACAO",
+    "OPERACAO",
+    "DATA_OPERACAO",
+    "LINHA_1",
+    "LINHA_2",
+    "LINHA_3",
+    "LINHA_4",
+    "LINHA_5",
+    "LINHA_6",
+    "STATUS",
+    "PESO_OPERACAO",
+    "SEQUENCIA_OPERACAO",
 };
 
 // Rows read from the server per step while the view scrolls.
@@ -31,7 +40,8 @@ QFont fonte(int pixels, bool negrito) {
 
 }  // namespace
 
-ModeloOperacoes::ModeloOperacoes(data::TQuery& query, QObject* parent) : QAbstractListModel(parent), query_(query) {
+ModeloOperacoes::ModeloOperacoes(data::TQuery& query, QObject* parent)
+    : QAbstractListModel(parent), query_(query) {
     aoAbrir_ = query_.AfterOpen.add([this](data::TQuery&) { recomecar(); });
     aoFechar_ = query_.AfterClose.add([this](data::TQuery&) { recomecar(); });
     recomecar();
@@ -48,7 +58,9 @@ void ModeloOperacoes::recomecar() {
     endResetModel();
 }
 
-int ModeloOperacoes::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : linhas_; }
+int ModeloOperacoes::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : linhas_;
+}
 
 bool ModeloOperacoes::canFetchMore(const QModelIndex& parent) const {
     return !parent.isValid() && query_.Active() && !query_.AllFetched();
@@ -98,7 +110,8 @@ QSize DelegateOperacao::sizeHint(const QStyleOptionViewItem& option, const QMode
     return {option.rect.width(), kAlturaPainel};
 }
 
-void DelegateOperacao::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void DelegateOperacao::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
     auto coluna = [&index](ColunaOperacao c) {
         return index.data(ModeloOperacoes::kPapelColuna + static_cast<int>(c)).toString();
     };
@@ -121,8 +134,12 @@ void DelegateOperacao::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->drawText(caixaNumero, Qt::AlignCenter, coluna(ColunaOperacao::SequenciaOperacao));
     painter->setFont(fonte(13, true));
     const QRect textoBarra = barra.adjusted(caixaNumero.width() + 12, 0, -8, 0);
-    painter->drawText(textoBarra, Qt::AlignLeft | Qt::AlignVCenter, coluna(ColunaOperacao::DataOperacao));
-    painter->drawText(textoBarra.adjusted(150, 0, -110, 0), Qt::AlignLeft | Qt::AlignVCenter,
+    const QString data = coluna(ColunaOperacao::DataOperacao);
+    painter->drawText(textoBarra, Qt::AlignLeft | Qt::AlignVCenter, data);
+    // The operation follows the date with a gap, whatever the font makes of the date's width.
+    const int inicioOperacao =
+        painter->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 18;
+    painter->drawText(textoBarra.adjusted(inicioOperacao, 0, -110, 0), Qt::AlignLeft | Qt::AlignVCenter,
                       coluna(ColunaOperacao::Operacao));
     painter->drawText(textoBarra, Qt::AlignRight | Qt::AlignVCenter, coluna(ColunaOperacao::PesoOperacao));
 
@@ -140,11 +157,12 @@ void DelegateOperacao::paint(QPainter* painter, const QStyleOptionViewItem& opti
                       coluna(ColunaOperacao::Linha4));
     for (ColunaOperacao c : {ColunaOperacao::Linha2, ColunaOperacao::Linha3, ColunaOperacao::Linha5}) {
         topo += alturaLinha;
-        painter->drawText(QRect(esquerda, topo, largura, alturaLinha), Qt::AlignLeft | Qt::AlignVCenter, coluna(c));
+        painter->drawText(QRect(esquerda, topo, largura, alturaLinha), Qt::AlignLeft | Qt::AlignVCenter,
+                          coluna(c));
     }
     topo += alturaLinha;
-    painter->drawText(QRect(esquerda, topo, largura, alturaLinha * 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                      coluna(ColunaOperacao::Linha6));
+    painter->drawText(QRect(esquerda, topo, largura, alturaLinha * 2),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, coluna(ColunaOperacao::Linha6));
     painter->restore();
 }
 

@@ -60,7 +60,9 @@ void BancoTeste::definirEmpresa(int empresa) {
     dono_->execute("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(" + std::to_string(empresa) + "); END;");
 }
 
-void BancoTeste::definirDesvioRelogio(double segundos) { korvadb::setClockOffset(*dono_, segundos); }
+void BancoTeste::definirDesvioRelogio(double segundos) {
+    korvadb::setClockOffset(*dono_, segundos);
+}
 
 std::string BancoTeste::valor(const std::string& sql) {
     auto cursor = dono_->query(sql);

@@ -59,11 +59,11 @@ protected:
 
     std::vector<QString> textosCaixa() const {
         std::vector<QString> textos;
-        for (QLabel* rotulo : {tela->txtProduto, tela->txtLote, tela->txtQuantidade, tela->txtPesoBruto,
-                               tela->txtTara, tela->txtPesoLiquido, tela->txtAlmoxarifado, tela->txtCamara,
-                               tela->lblEndereco, tela->txtOrdemProducao, tela->txtSif, tela->txtDataProducao,
-                               tela->txtDataEmissao, tela->txtDataValidade, tela->txtPallet,
-                               tela->txtSituacaoPallet, tela->txtHabilitacao}) {
+        for (QLabel* rotulo :
+             {tela->txtProduto, tela->txtLote, tela->txtQuantidade, tela->txtPesoBruto, tela->txtTara,
+              tela->txtPesoLiquido, tela->txtAlmoxarifado, tela->txtCamara, tela->lblEndereco,
+              tela->txtOrdemProducao, tela->txtSif, tela->txtDataProducao, tela->txtDataEmissao,
+              tela->txtDataValidade, tela->txtPallet, tela->txtSituacaoPallet, tela->txtHabilitacao}) {
             textos.push_back(rotulo->text());
         }
         return textos;
@@ -85,7 +85,8 @@ TEST_F(TelaConsulta, WaitsForATypedCodeWhenShown) {
     EXPECT_FALSE(tela->cbCodBarManual->isEnabled());
     EXPECT_TRUE(tela->edtCodBar->isEnabled());
     EXPECT_FALSE(tela->edtCodBar->isReadOnly());
-    EXPECT_EQ(tela->edtCodBar->palette().color(QPalette::Base), platform::systemColor(platform::SystemColor::Window));
+    EXPECT_EQ(tela->edtCodBar->palette().color(QPalette::Base),
+              platform::systemColor(platform::SystemColor::Window));
     EXPECT_EQ(tela->edtCodBar->font().family(), QStringLiteral("Arial Narrow"));
     EXPECT_EQ(tela->edtCodBar->font().pixelSize(), 40);
     EXPECT_FALSE(tela->pnlStatus->isVisible());
@@ -193,8 +194,8 @@ TEST_F(TelaConsulta, UnknownBoxClearsTheScreenAndAlerts) {
     SoundCounters::reset();
 
     // No box with that number; an EAN-13 decodes to an empty number; 11 characters have no layout.
-    for (const QString& codigo : {QStringLiteral("1000000099"), QStringLiteral("7891234567895"),
-                                  QStringLiteral("12345678901")}) {
+    for (const QString& codigo :
+         {QStringLiteral("1000000099"), QStringLiteral("7891234567895"), QStringLiteral("12345678901")}) {
         SCOPED_TRACE(codigo.toStdString());
         EXPECT_EQ(digitar(codigo), std::vector<QString>{kNaoLocalizada});
         EXPECT_TRUE(tela->edtCodBar->text().isEmpty());

@@ -21,7 +21,9 @@ TEST(Aparar, RemovesBlanksAndControlCharactersAtBothEnds) {
     const std::pair<QString, QString> casos[] = {
         {QStringLiteral("1000000001"), QStringLiteral("1000000001")},
         {QStringLiteral("  1000000001\r\n"), QStringLiteral("1000000001")},
-        {QStringLiteral("\t\x01" "RE 1000\x02 "), QStringLiteral("RE 1000")},
+        {QStringLiteral("\t\x01"
+                        "RE 1000\x02 "),
+         QStringLiteral("RE 1000")},
         {QStringLiteral(" \r\n\t "), QString()},
         {QStringLiteral("Ção "), QStringLiteral("Ção")},
     };
@@ -91,14 +93,24 @@ TEST_F(DecodificacaoNaTela, LayoutsOfTheDatabaseDecideTheBoxNumber) {
         {"position past the end", 1, QStringLiteral("ABCDE"), invalido, {}},
         {"no characters", 1, QStringLiteral("ABCDEFGHIJKLMN"), naoLocalizada, QString()},
         {"negative length", 1, QStringLiteral("ABCDEFGHIJKLMNO"), invalido, {}},
-        {"layouts sharing a key: lowest id", 1, QStringLiteral("1000000001100000"), {},
+        {"layouts sharing a key: lowest id",
+         1,
+         QStringLiteral("1000000001100000"),
+         {},
          QStringLiteral("1000000001")},
-        {"field named twice: lowest id", 1, QStringLiteral("10000000011000000"), {}, QStringLiteral("1000000001")},
+        {"field named twice: lowest id",
+         1,
+         QStringLiteral("10000000011000000"),
+         {},
+         QStringLiteral("1000000001")},
         {"layout without factory code", 2, QStringLiteral("1000000001"), {}, QStringLiteral("1000000001")},
         {"company without numbering row", 3, QStringLiteral("20020210032402540042102000000101004210032558"),
          naoLocalizada, QStringLiteral("2000000101")},
-        {"company that prints the factory code", 2,
-         QStringLiteral("20020210032402540042102000000101004210032558"), {}, QStringLiteral("20000001010042")},
+        {"company that prints the factory code",
+         2,
+         QStringLiteral("20020210032402540042102000000101004210032558"),
+         {},
+         QStringLiteral("20000001010042")},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.descricao);

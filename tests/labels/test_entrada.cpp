@@ -25,13 +25,8 @@ constexpr double kSegundo = 1.0 / 86400.0;
 TEST(RelogiosConferem, ThreeHoursEitherWayIncluded) {
     const double local = 46000.5;
     const std::pair<double, bool> casos[] = {
-        {0.0, true},
-        {0.125, true},
-        {-0.125, true},
-        {0.125 + kSegundo, false},
-        {-0.125 - kSegundo, false},
-        {3.0, false},
-        {-3.0, false},
+        {0.0, true},  {0.125, true}, {-0.125, true}, {0.125 + kSegundo, false}, {-0.125 - kSegundo, false},
+        {3.0, false}, {-3.0, false},
     };
     for (const auto& [diferenca, confere] : casos) {
         EXPECT_EQ(relogiosConferem(local + diferenca, local), confere) << diferenca;
@@ -40,9 +35,7 @@ TEST(RelogiosConferem, ThreeHoursEitherWayIncluded) {
 
 class Entrada : public ::testing::Test {
 protected:
-    void SetUp() override {
-        BancoTeste::instancia().definirEmpresa(1);
-    }
+    void SetUp() override { BancoTeste::instancia().definirEmpresa(1); }
     void TearDown() override {
         BancoTeste::instancia().definirDesvioRelogio(0);
         delete F_ConsultaEtiqueta.data();

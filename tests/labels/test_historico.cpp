@@ -65,7 +65,8 @@ TEST_F(Historico, LatestFirstNumberedFromTheOldestWithIdenticalRowsMerged) {
         EXPECT_EQ(texto(linha, ColunaOperacao::PesoOperacao), QStringLiteral("12.50 Kg"));
         EXPECT_EQ(texto(linha, ColunaOperacao::Linha3), QStringLiteral("Usuário: CQ.TESTE"));
     }
-    EXPECT_EQ(texto(1, ColunaOperacao::Linha6), QStringLiteral("Motivo Bloqueio: TEMP - TEMPERATURA FORA DO PADRÃO"));
+    EXPECT_EQ(texto(1, ColunaOperacao::Linha6),
+              QStringLiteral("Motivo Bloqueio: TEMP - TEMPERATURA FORA DO PADRÃO"));
     EXPECT_EQ(texto(0, ColunaOperacao::Linha6),
               QStringLiteral("Motivo Desbloqueio: TEMP - TEMPERATURA FORA DO PADRÃO"));
 }
@@ -74,8 +75,9 @@ TEST_F(Historico, QuarterAnomaliesListTheFirstSixReasons) {
     consultar(QStringLiteral("1000000019"));
     ASSERT_EQ(linhas(), 2);
     EXPECT_EQ(texto(0, ColunaOperacao::Operacao), QStringLiteral("Desclassificação Quartos"));
-    const ColunaOperacao linhasMotivo[] = {ColunaOperacao::Linha1, ColunaOperacao::Linha2, ColunaOperacao::Linha3,
-                                           ColunaOperacao::Linha4, ColunaOperacao::Linha5, ColunaOperacao::Linha6};
+    const ColunaOperacao linhasMotivo[] = {ColunaOperacao::Linha1, ColunaOperacao::Linha2,
+                                           ColunaOperacao::Linha3, ColunaOperacao::Linha4,
+                                           ColunaOperacao::Linha5, ColunaOperacao::Linha6};
     QStringList motivos;
     for (ColunaOperacao coluna : linhasMotivo) {
         motivos << texto(0, coluna);

@@ -43,7 +43,8 @@ protected:
 
     static std::vector<std::string> linhas(sqlite3* banco, const std::string& sql) {
         sqlite3_stmt* comando = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(banco, sql.c_str(), -1, &comando, nullptr), SQLITE_OK) << sqlite3_errmsg(banco);
+        EXPECT_EQ(sqlite3_prepare_v2(banco, sql.c_str(), -1, &comando, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(banco);
         std::vector<std::string> resultado;
         while (comando && sqlite3_step(comando) == SQLITE_ROW) {
             const int coluna = sqlite3_column_count(comando) - 1;
@@ -56,7 +57,8 @@ protected:
     // Rows of every table of the database, by the name SQLite knows it by.
     static std::map<std::string, int64_t> tamanhos(sqlite3* banco) {
         std::map<std::string, int64_t> resultado;
-        for (const std::string& tabela : linhas(banco, "SELECT name FROM sqlite_master WHERE type = 'table'")) {
+        for (const std::string& tabela :
+             linhas(banco, "SELECT name FROM sqlite_master WHERE type = 'table'")) {
             const auto contagem = linhas(banco, "SELECT count(*) FROM \"" + tabela + "\"");
             resultado[tabela] = contagem.empty() ? 0 : std::stoll(contagem.front());
         }
@@ -92,7 +94,8 @@ protected:
             for (auto it = primeira; it != ultima; ++it) {
                 const auto tabela = linhasPorTabela.find(it->second);
                 if (tabela != linhasPorTabela.end() && tabela->second > kTabelaPequena) {
-                    grandes.push_back(passo + " (" + it->second + ", " + std::to_string(tabela->second) + " rows)");
+                    grandes.push_back(passo + " (" + it->second + ", " + std::to_string(tabela->second) +
+                                      " rows)");
                 }
             }
         }
@@ -101,7 +104,8 @@ protected:
 
     static std::string plano(const char* oracle) {
         std::string texto;
-        for (const std::string& passo : linhas(dono_->raw(), "EXPLAIN QUERY PLAN " + dono_->translate(oracle))) {
+        for (const std::string& passo :
+             linhas(dono_->raw(), "EXPLAIN QUERY PLAN " + dono_->translate(oracle))) {
             texto += passo + "\n";
         }
         return texto;
@@ -123,8 +127,10 @@ TEST_F(Planos, StatementsSearchTheLargeTablesByIndex) {
         EXPECT_TRUE(grandes.empty()) << plano(comando);
     }
     // The boxes are found by their number.
-    EXPECT_NE(plano(sql::kLoteEntrada).find("USING INDEX KORVA_PCP.IX_LOTE_ENTRADA_CAIXA"), std::string::npos);
-    EXPECT_NE(plano(sql::kLoteEntrada).find("USING INDEX KORVA_PCP.IX_LOTE_ENTRADA_EST_CAIXA"), std::string::npos);
+    EXPECT_NE(plano(sql::kLoteEntrada).find("USING INDEX KORVA_PCP.IX_LOTE_ENTRADA_CAIXA"),
+              std::string::npos);
+    EXPECT_NE(plano(sql::kLoteEntrada).find("USING INDEX KORVA_PCP.IX_LOTE_ENTRADA_EST_CAIXA"),
+              std::string::npos);
     EXPECT_NE(plano(sql::kOperacoes).find("USING INDEX KORVA_PCP.IX_LOTE_ENTRADA_CAIXA"), std::string::npos);
 }
 

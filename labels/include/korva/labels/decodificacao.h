@@ -15,9 +15,9 @@ QString aparar(const QString& texto);
 
 // Where the box number sits in a read of one length, as the layout gives it.
 struct CampoNumeroCaixa {
-    int posicao = 0;          // first character, from 1; 0 or less counts as 1
-    int digitos = 0;          // the box number's characters
-    int digitosFabrica = 0;   // the factory code's characters
+    int posicao = 0;            // first character, from 1; 0 or less counts as 1
+    int digitos = 0;            // the box number's characters
+    int digitosFabrica = 0;     // the factory code's characters
     double imprimeEmpresa = 0;  // the company flag: 1 widens the box number by the factory code
 };
 
