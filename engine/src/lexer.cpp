@@ -133,6 +133,12 @@ constexpr std::array<uint8_t, 256> kClasses = [] {
     return t;
 }();
 
+constexpr std::array<unsigned char, 256> kUpper = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return t;
+}();
+
 bool isIdentStart(unsigned char c) { return (kClasses[c] & kIdentStart) != 0; }
 bool isIdentChar(unsigned char c) { return (kClasses[c] & kIdentChar) != 0; }
 bool isDigit(unsigned char c) { return (kClasses[c] & kDigit) != 0; }
@@ -241,15 +247,20 @@ private:
         if (isIdentStart(c)) {
             // No line break inside a word: columns move with the characters.
             // The upper-case copy gets the word's letters as they go by.
-            const char* data = sql_.data();
+            const unsigned char* data = reinterpret_cast<const unsigned char*>(sql_.data());
             const std::size_t size = sql_.size();
+            const std::size_t first = at_;
             std::size_t at = at_;
-            int columns = 0;
-            while (at < size && isIdentChar(static_cast<unsigned char>(data[at]))) {
-                const char ch = data[at];
-                columns += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
-                if (upper_ != nullptr && ch >= 'a' && ch <= 'z') upper_[at] = static_cast<char>(ch - 'a' + 'A');
+            unsigned char high = 0;
+            while (at < size && isIdentChar(data[at])) {
+                high |= data[at];
+                if (upper_ != nullptr) upper_[at] = static_cast<char>(kUpper[data[at]]);
                 ++at;
+            }
+            int columns = static_cast<int>(at - first);
+            if ((high & 0x80) != 0) {
+                columns = 0;
+                for (std::size_t i = first; i < at; ++i) columns += (data[i] & 0xC0) != 0x80;
             }
             at_ = at;
             column_ += columns;
@@ -320,20 +331,39 @@ private:
         SourcePos start = pos();
         advance();
         for (;;) {
+            skipTo('\'');
             if (at_ >= sql_.size()) failAt(1756, "quoted string not properly terminated", start);
-            if (peek() == '\'') {
-                advance();
-                if (peek() != '\'') return TokenType::String;
-            }
             advance();
+            if (peek() != '\'') return TokenType::String;
+            advance();  // '' stands for a quote
         }
+    }
+
+    // Moves to the next `quote` (or the end), keeping lines and columns.
+    void skipTo(char quote) {
+        const char* data = sql_.data();
+        const std::size_t size = sql_.size();
+        std::size_t at = at_;
+        int column = column_;
+        while (at < size && data[at] != quote) {
+            const unsigned char c = static_cast<unsigned char>(data[at]);
+            if (c == '\n') {
+                ++line_;
+                column = 1;
+            } else if ((c & 0xC0) != 0x80) {
+                ++column;
+            }
+            ++at;
+        }
+        at_ = at;
+        column_ = column;
     }
 
     TokenType scanQuotedIdentifier() {
         SourcePos start = pos();
         advance();
         std::size_t first = at_;
-        while (at_ < sql_.size() && peek() != '"') advance();
+        skipTo('"');
         if (at_ >= sql_.size()) failAt(1740, "missing double quote in identifier", start);
         if (at_ == first) failAt(1741, "illegal zero-length identifier", start);
         advance();
