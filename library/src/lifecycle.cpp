@@ -146,6 +146,11 @@ void unloading() noexcept {
         hasToolkitApplication()) {
         startUpStep(tearDown);
     }
+    // Screens left allocated after LibExit (a closed modeless label query screen) live on until
+    // the unload; they must go now, while their code is still mapped.
+    if (hasToolkitApplication()) {
+        startUpStep([] { platform::Application::instance().freeOwned(); });
+    }
 }
 
 }  // namespace korva::library
