@@ -45,9 +45,12 @@ TEST_F(DeviceNames, PortNamesToDevices) {
         std::optional<QString> device;
     };
     const Case cases[] = {
-        {"COM1", QStringLiteral("/dev/ttyS0")},     {"com2", QStringLiteral("/dev/ttyUSB0")},
-        {" COM2 ", QStringLiteral("/dev/ttyUSB0")}, {"COM3", std::nullopt},
-        {"COM0", QStringLiteral("COM0")},           {"/tmp/leitor", QStringLiteral("/tmp/leitor")},
+        {"COM1", QStringLiteral("/dev/ttyS0")},
+        {"com2", QStringLiteral("/dev/ttyUSB0")},
+        {" COM2 ", QStringLiteral("/dev/ttyUSB0")},
+        {"COM3", std::nullopt},
+        {"COM0", QStringLiteral("COM0")},
+        {"/dev/serial/by-path/leitor", QStringLiteral("/dev/serial/by-path/leitor")},
         {"ttyUSB0", QStringLiteral("ttyUSB0")},
     };
     for (const Case& c : cases) {

@@ -104,7 +104,8 @@ TEST_F(SerialReader, ClearingTheInputInAHandlerDropsWhatArrivedMeanwhile) {
         }
     });
     port_.Open();
-    ASSERT_TRUE(pty_.send("FIRST\r\n"));
+    // The start of a line that came with the first one goes with the cleared input too.
+    ASSERT_TRUE(pty_.send("FIRST\r\nHALF"));
     ASSERT_TRUE(receive(1));
     spin(200ms);
     ASSERT_TRUE(pty_.send("AFTER\r\n"));

@@ -22,6 +22,8 @@ void ComDataPacket::SetComPort(ComPort* port) {
     connections_.append(connect(port, &ComPort::DataAvailable, this, &ComDataPacket::deliver));
     // A line cut by closing or reopening never completes; lines not yet raised are stale.
     connections_.append(connect(port, &ComPort::AfterOpen, this, &ComDataPacket::forgetPartialLine));
+    // The rest of a partial line went with the port's input: its start must not prefix the next.
+    connections_.append(connect(port, &ComPort::InputCleared, this, &ComDataPacket::forgetPartialLine));
     connections_.append(connect(port, &ComPort::AfterClose, this, [this] {
         forgetPartialLine();
         waiting_.clear();

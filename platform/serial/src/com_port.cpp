@@ -167,6 +167,9 @@ void ComPort::ClearBuffer(bool input, bool output) {
         throw SerialError("cannot clear the buffers of the serial port " + settings_.port.toStdString() +
                           ": " + reason.toStdString());
     }
+    if (input) {
+        emit InputCleared();
+    }
 }
 
 QByteArray ComPort::Read(qint64 maxBytes) {

@@ -5,7 +5,8 @@
 //
 // A handler runs to its end before the next packet is raised, also when it opens a modal
 // dialog: bytes that arrive meanwhile wait in the port, so clearing the port's input buffer
-// from the handler drops them. Lines already received before the handler ran follow it.
+// from the handler drops them, together with the start of a line received before. Lines already
+// complete before the handler ran follow it.
 //
 // Bytes become text as UTF-8 when the packet is valid UTF-8 and as Latin-1 otherwise, so no byte
 // is lost and nothing received can fail the conversion; NUL bytes stay as U+0000 characters

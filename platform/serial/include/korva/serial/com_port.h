@@ -56,8 +56,8 @@ public:
     // The device in use while open; empty when closed.
     QString Device() const { return Connected() ? device_ : QString(); }
 
-    // Drops what waits in the chosen buffers. Raises SerialError when the port is closed or the
-    // system refuses.
+    // Drops what waits in the chosen buffers (raising InputCleared for the input). Raises
+    // SerialError when the port is closed or the system refuses.
     void ClearBuffer(bool input, bool output);
     // While on, received NUL bytes are dropped.
     void SetDiscardNull(bool discard) { discardNull_ = discard; }
@@ -72,6 +72,8 @@ signals:
     void AfterClose();
     // Bytes arrived.
     void DataAvailable();
+    // The received bytes not yet taken were dropped.
+    void InputCleared();
     // The device went away or failed while listening (unplugged, its driver gone). The port has
     // been closed; it can be opened again once the device is back.
     void DeviceLost(const QString& port, const QString& reason);
