@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,7 +26,10 @@
 #include "korva/platform/guard.h"
 #include "korva/platform/panel.h"
 #include "korva/platform/settings.h"
+#include "korva/platform/message_box.h"
 #include "korva/platform/sound.h"
+#include "korva/serial/com_data_packet.h"
+#include "korva/serial/com_port.h"
 
 namespace korva::labels {
 
@@ -40,6 +44,13 @@ const QColor kAzulCabecalho(0, 102, 151);
 
 const QString kCodigoInvalido = QStringLiteral("Código de barra inválido !");
 const QString kCaixaNaoLocalizada = QStringLiteral("Caixa não localizada !");
+const QString kLeitorNaoIniciado = QStringLiteral("Não foi possível iniciar o leitor na porta: ");
+const QString kCodigoNaoParametrizado = QStringLiteral("Códio de Barras não parametrizado!");
+const QString kLeitorDesconectado =
+    QStringLiteral("O leitor da porta %1 foi desconectado. Verifique o cabo do leitor: as leituras voltam "
+                   "assim que ele for reconectado. Enquanto isso, marque \"Informar Manualmente\" e digite "
+                   "o código.");
+constexpr int kIntervaloReconexaoMs = 1000;
 
 QFont msSansSerif(int pixels, bool negrito) {
     QFont fonte(QStringLiteral("MS Sans Serif"));
@@ -148,6 +159,7 @@ TF_ConsultaEtiqueta::TF_ConsultaEtiqueta(QWidget* owner)
 
     montarTela();
     vincular();
+    criarLeitor();
     resize(990, 614 + Panel_ToolBar->height());
 }
 
@@ -381,15 +393,113 @@ void TF_ConsultaEtiqueta::FormShow() {
     lblEndereco->clear();
 }
 
+void TF_ConsultaEtiqueta::criarLeitor() {
+    ComPort2 = new serial::ComPort(this);
+    ComPort2->setObjectName(QStringLiteral("ComPort2"));
+    ComDataPacket2 = new serial::ComDataPacket(this);
+    ComDataPacket2->setObjectName(QStringLiteral("ComDataPacket2"));
+    ComDataPacket2->SetComPort(ComPort2);
+    platform::connectGuarded(ComPort2, &serial::ComPort::AfterOpen, this, [this] { ComPort2AfterOpen(); });
+    platform::connectGuarded(ComDataPacket2, &serial::ComDataPacket::Packet, this,
+                             [this](const QString& texto) { ComDataPacket2Packet(texto); });
+    platform::connectGuarded(ComPort2, &serial::ComPort::DeviceLost, this,
+                             [this](const QString& porta, const QString& motivo) {
+                                 ComPort2DeviceLost(porta, motivo);
+                             });
+    reconexaoLeitor_ = new QTimer(this);
+    reconexaoLeitor_->setInterval(kIntervaloReconexaoMs);
+    platform::connectGuarded(reconexaoLeitor_, &QTimer::timeout, this, [this] { tentarReconectarLeitor(); });
+}
+
 void TF_ConsultaEtiqueta::configurarLeitor() {
-    // Until the terminal's serial reader is served here, every terminal is one without a reader:
-    // manual entry is forced and cannot be switched off.
-    cbCodBarManual->setChecked(true);
-    cbCodBarManual->setEnabled(false);
+    parametroPeriferico = peripherals::CarregaParametrizacaoPeriferico(
+        static_cast<int32_t>(library::EmpresaAtual().toDouble()), library::NomeTerminal().toStdString());
+    if (!temLeitorSerial()) {
+        fecharLeitor();
+        cbCodBarManual->setChecked(true);
+        cbCodBarManual->setEnabled(false);
+        return;
+    }
+    fecharLeitor();
+    ComPort2->LoadSettings(serial::workingDirectorySettingsFile());
+    try {
+        ComPort2->Open();
+    } catch (const serial::SerialError&) {
+        mostrarAlertaOK(kLeitorNaoIniciado + ComPort2->Port());
+    }
+}
+
+bool TF_ConsultaEtiqueta::temLeitorSerial() const {
+    return parametroPeriferico.TipoLeitor == "S";
+}
+
+void TF_ConsultaEtiqueta::fecharLeitor() {
+    reconexaoLeitor_->stop();
+    if (ComPort2->Connected()) {
+        ComPort2->Close();
+    }
+}
+
+void TF_ConsultaEtiqueta::ComPort2AfterOpen() {
+    ComDataPacket2->SetStopString(QByteArrayLiteral("\r\n"));
+}
+
+void TF_ConsultaEtiqueta::ComDataPacket2Packet(const QString& Str) {
+    DadosEntrada = aparar(Str);
+    abrirParametroCodigoBarras(QString(), static_cast<double>(DadosEntrada.size()));
+    if (Q_ParametoCodigoBarras.IsEmpty()) {
+        platform::showInformation(kCodigoNaoParametrizado);
+        return;
+    }
+    bloquearLeitor();
+    // The port takes reads again also when the read fails.
+    struct Liberar {
+        TF_ConsultaEtiqueta* tela;
+        ~Liberar() { tela->liberarLeitor(); }
+    } liberar{this};
+    processarLeitura();
+    DadosEntrada.clear();
+}
+
+void TF_ConsultaEtiqueta::bloquearLeitor() {
+    if (temLeitorSerial()) {
+        platform::ignoreFailures([this] { ComPort2->SetDiscardNull(true); });
+    }
+}
+
+void TF_ConsultaEtiqueta::liberarLeitor() {
+    if (temLeitorSerial()) {
+        platform::ignoreFailures([this] {
+            ComPort2->ClearBuffer(true, true);
+            ComPort2->SetDiscardNull(false);
+        });
+    }
+}
+
+void TF_ConsultaEtiqueta::ComPort2DeviceLost(const QString& porta, const QString&) {
+    // The operator must look at the cable; the port is tried again until the device is back.
+    if (isVisible() && !modoConsulta) {
+        reconexaoLeitor_->start();
+    }
+    mostrarAlertaOK(kLeitorDesconectado.arg(porta), SeJaVisivel::NaoMostrar);
+}
+
+void TF_ConsultaEtiqueta::tentarReconectarLeitor() {
+    if (!temLeitorSerial() || modoConsulta || ComPort2->Connected()) {
+        reconexaoLeitor_->stop();
+        return;
+    }
+    try {
+        ComPort2->Open();
+        reconexaoLeitor_->stop();
+    } catch (const serial::SerialError&) {
+        // Still away: the next tick tries again.
+    }
 }
 
 void TF_ConsultaEtiqueta::FormDestroy() {
     forms::TF_Single_Form5::FormDestroy();
+    fecharLeitor();
     PlayerOK->close();
     if (F_ImpressaoEtiquetasMensagem && F_ImpressaoEtiquetasMensagem->owner() == this) {
         delete F_ImpressaoEtiquetasMensagem.data();
@@ -397,6 +507,7 @@ void TF_ConsultaEtiqueta::FormDestroy() {
 }
 
 void TF_ConsultaEtiqueta::B_SairClick() {
+    fecharLeitor();
     PlayerOK->close();
     forms::TF_Single_Form5::B_SairClick();
 }

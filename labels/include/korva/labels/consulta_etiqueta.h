@@ -12,17 +12,24 @@
 
 #include "korva/data/query.h"
 #include "korva/forms/base_forms.h"
+#include "korva/peripherals/rotinas.h"
 
 class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QTimer;
 class QToolButton;
 
 namespace korva::platform {
 class Panel;
 class SoundPlayer;
 }  // namespace korva::platform
+
+namespace korva::serial {
+class ComDataPacket;
+class ComPort;
+}  // namespace korva::serial
 
 namespace korva::labels {
 
@@ -74,6 +81,10 @@ public:
     data::TQuery Q_Operacoes;
     data::TQuery Q_ParametoCodigoBarras;
     platform::SoundPlayer* PlayerOK = nullptr;
+    // The terminal's serial barcode reader: the port and the framer that turns its lines into
+    // reads. Opened at a normal-mode show when the terminal has a serial reader.
+    serial::ComPort* ComPort2 = nullptr;
+    serial::ComDataPacket* ComDataPacket2 = nullptr;
 
     // A flag for callers; the screen neither reads nor sets it.
     bool retirar = false;
@@ -85,6 +96,10 @@ public:
     const QString& dadosEntrada() const { return DadosEntrada; }
     // The box number the last valid read decoded to.
     const QString& numeroCaixa() const { return numero_caixa; }
+    // The terminal's peripheral configuration as the last normal-mode show loaded it.
+    const peripherals::TParametrizacaoPeriferico& parametrizacaoPeriferico() const {
+        return parametroPeriferico;
+    }
 
     // Handlers.
     void FormCreate() override;
@@ -103,6 +118,10 @@ public:
     virtual void Q_LoteEntradaAfterOpen(data::TQuery& DataSet);
     virtual void Q_LoteEntradaAfterClose(data::TQuery& DataSet);
     virtual void Q_OperacoesAfterOpen(data::TQuery& DataSet);
+    virtual void ComPort2AfterOpen();
+    virtual void ComDataPacket2Packet(const QString& Str);
+    // The reader's device went away while listening.
+    virtual void ComPort2DeviceLost(const QString& porta, const QString& motivo);
 
 protected:
     explicit TF_ConsultaEtiqueta(QWidget* owner = nullptr);
@@ -130,10 +149,19 @@ private:
     enum class SeJaVisivel { Mostrar, NaoMostrar };
     void mostrarAlertaOK(const QString& mensagem, SeJaVisivel seJaVisivel = SeJaVisivel::Mostrar);
     void configurarLeitor();
+    void criarLeitor();
+    bool temLeitorSerial() const;
+    void bloquearLeitor();
+    void liberarLeitor();
+    void fecharLeitor();
+    void tentarReconectarLeitor();
 
     QString DadosEntrada;
     QString numero_caixa;
     bool modoConsulta = false;
+    peripherals::TParametrizacaoPeriferico parametroPeriferico;
+    // Retries the reader's port after its device went away, until it opens again.
+    QTimer* reconexaoLeitor_ = nullptr;
 
     // Declared after the queries: they follow them and must go first.
     std::vector<std::unique_ptr<VinculoCampo>> vinculos_;
