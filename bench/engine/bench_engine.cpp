@@ -1,6 +1,6 @@
 // The embedded engine against hand-written SQLite on a plant-scale data set.
 //
-//   bench_engine [--boxes N] [--iterations N]
+//   bench_engine [--boxes N] [--iterations N] [--translations N] [--only box|translation|rows]
 //
 // Measures, side by side in one process:
 //  1. the box query (two UNION ALL branches with a dozen outer joins each, looked up by an
@@ -79,6 +79,12 @@ long currentRssKb() {
     long size = 0, resident = 0;
     statm >> size >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 long peakRssKb() {
@@ -474,10 +480,13 @@ void benchBoxQuery(Connection& db, sqlite3* raw, int iterations, int boxes) {
 void benchFirstTranslation(Connection& db, int repetitions) {
     const std::string sql = readFile(std::string(KORVA_BENCH_SOURCE_DIR) + "/history_query.sql");
     db.clearCaches();
+    const long faults0 = minorFaults();
     auto t0 = Clock::now();
     const std::string translated = db.translate(sql);
     const double firstUs = elapsedUs(t0);
+    const long firstFaults = minorFaults() - faults0;
     std::vector<double> samples, cpuSamples;
+    const long faults1 = minorFaults();
     for (int i = 0; i < repetitions; ++i) {
         db.clearCaches();  // forgets the translation and the catalog read with it
         t0 = Clock::now();
@@ -486,6 +495,7 @@ void benchFirstTranslation(Connection& db, int repetitions) {
         cpuSamples.push_back(threadCpuUs() - cpu0);
         samples.push_back(elapsedUs(t0));
     }
+    const double faultsPerTranslation = static_cast<double>(minorFaults() - faults1) / repetitions;
     // The catalog's part: reading every table and column of the schema, with a statement that
     // is almost nothing to translate.
     std::vector<double> catalogSamples;
@@ -497,8 +507,10 @@ void benchFirstTranslation(Connection& db, int repetitions) {
     }
     std::printf("  statement: %zu characters in, %zu characters of SQLite out\n", sql.size(),
                 translated.size());
-    std::printf("  first translation in this process: %.1f us (target < 1000 us)\n", firstUs);
+    std::printf("  first translation in this process: %.1f us (target < 1000 us), %ld page faults\n", firstUs,
+                firstFaults);
     printStats("after clearing the caches", statsOf(samples), "us");
+    std::printf("  page faults per translation after clearing the caches: %.1f\n", faultsPerTranslation);
     printStats("the same, processor time of the thread", statsOf(cpuSamples), "us");
     printStats("of which reading the catalog", statsOf(catalogSamples), "us");
     // The statement must also run: one lookup through it.
@@ -550,11 +562,29 @@ void benchFirstRows(Connection& db, int repetitions, int boxes) {
 int main(int argc, char** argv) {
     int boxes = 1000000;
     int iterations = 2000;
+    int translations = 50;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf(
+                "usage: bench_engine [--boxes N] [--iterations N] [--translations N] [--only "
+                "box|translation|rows]\n"
+                "  --boxes N         size of the generated data set (default 1000000, at least 1000)\n"
+                "  --iterations N    boxes looked up by the box query measurement (default 2000)\n"
+                "  --translations N  translations after clearing the caches (default 50)\n"
+                "  --only WHAT       run one measurement: box, translation or rows\n");
+            return 0;
+        }
+    }
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--boxes") == 0) {
             boxes = std::max(1000, std::atoi(argv[i + 1]));
         } else if (std::strcmp(argv[i], "--iterations") == 0) {
             iterations = std::max(10, std::atoi(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--translations") == 0) {
+            translations = std::max(10, std::atoi(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--only") == 0) {
+            only = argv[i + 1];
         }
     }
     try {
@@ -572,13 +602,25 @@ int main(int argc, char** argv) {
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
 
-        std::printf("\n[1] box query, %d random boxes among %d (per box: fastest of 3 runs per side)\n",
-                    iterations, boxes);
-        benchBoxQuery(*db, raw, iterations, boxes);
-        std::printf("\n[2] first translation of the 18-branch history statement\n");
-        benchFirstTranslation(*db, 50);
-        std::printf("\n[3] opening a query over every box and reading its first 100 rows\n");
-        benchFirstRows(*db, 30, boxes);
+        const auto wanted = [&](const char* what) { return only.empty() || only == what; };
+        // The first translation comes first when it runs alone: nothing has warmed the process.
+        if (only == "translation") {
+            std::printf("\n[2] first translation of the 18-branch history statement\n");
+            benchFirstTranslation(*db, translations);
+        }
+        if (wanted("box")) {
+            std::printf("\n[1] box query, %d random boxes among %d (per box: fastest of 3 runs per side)\n",
+                        iterations, boxes);
+            benchBoxQuery(*db, raw, iterations, boxes);
+        }
+        if (only.empty()) {
+            std::printf("\n[2] first translation of the 18-branch history statement\n");
+            benchFirstTranslation(*db, translations);
+        }
+        if (wanted("rows")) {
+            std::printf("\n[3] opening a query over every box and reading its first 100 rows\n");
+            benchFirstRows(*db, 30, boxes);
+        }
 
         sqlite3_close_v2(raw);
         db->close();

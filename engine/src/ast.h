@@ -2,6 +2,7 @@
 // Syntax tree of the server dialect, as the parser builds it and the generator reads it.
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -176,23 +177,40 @@ struct Assignment {
     ExprPtr value = nullptr;
 };
 
-// Owner of every expression node of one statement: blocks of nodes, freed together.
+// Owner of every expression node of one statement: blocks of nodes, freed together. The blocks
+// go back to a small per-thread reserve, so that the next statement builds its tree in memory
+// already mapped (the first touch of fresh pages costs more than building the nodes).
 class ExprArena {
 public:
+    ExprArena() = default;
+    ~ExprArena();
+    ExprArena(const ExprArena&) = delete;
+    ExprArena& operator=(const ExprArena&) = delete;
+
     Expr* make();
 
+    static constexpr std::size_t kBlock = 128;  // nodes per block
+    struct Block {
+        alignas(Expr) unsigned char bytes[kBlock * sizeof(Expr)];
+    };
+
 private:
-    static constexpr std::size_t kBlock = 128;
-    std::vector<std::unique_ptr<Expr[]>> blocks_;
-    std::size_t used_ = kBlock;
+    static Block* takeBlock();
+    static void giveBack(Block* block);
+
+    std::vector<Block*> blocks_;
+    std::size_t used_ = kBlock;  // nodes made in the last block
 };
 
 inline Expr* ExprArena::make() {
     if (used_ == kBlock) {
-        blocks_.push_back(std::make_unique<Expr[]>(kBlock));
+        blocks_.reserve(16);
+        blocks_.push_back(takeBlock());
         used_ = 0;
     }
-    return &blocks_.back()[used_++];
+    void* at = blocks_.back()->bytes + used_ * sizeof(Expr);
+    ++used_;
+    return new (at) Expr();
 }
 
 struct Statement;

@@ -4,6 +4,7 @@
 
 #include "korva/engine/routines.h"
 #include "sqlite_errors.h"
+#include "table_definition.h"
 #include "utf8.h"
 
 namespace korva::engine {
@@ -91,7 +92,7 @@ void SqliteCatalog::refresh() {
     const int64_t mainVersion = schemaVersion("main");
     const int64_t tempVersion = schemaVersion("temp");
     if (!loaded_ || mainVersion != mainVersion_ || tempVersion != tempVersion_) {
-        load();
+        readTableList();
         mainVersion_ = mainVersion;
         tempVersion_ = tempVersion;
     }
@@ -102,71 +103,60 @@ void SqliteCatalog::invalidate() {
     entries_.clear();
 }
 
-void SqliteCatalog::load() {
-    try {
-        loadAtOnce();
-    } catch (const Error&) {
-        loadOneByOne();  // a view over a dropped table fails the single read; skip such views
+void SqliteCatalog::readTableList() {
+    entries_.clear();
+    // Names, kinds and CREATE texts only: columns are read when a statement names the table.
+    Statement st(
+        db_,
+        "SELECT name, type, sql, 0 FROM main.sqlite_master WHERE type IN ('table', 'view') "
+        "UNION ALL SELECT name, type, sql, 1 FROM temp.sqlite_master WHERE type IN ('table', 'view')");
+    while (st.step()) {
+        Entry e;
+        e.name = st.text(0);
+        e.view = st.text(1) == "view";
+        e.createSql = st.text(2);
+        e.temp = sqlite3_column_int(st.get(), 3) != 0;
+        // A session's temp table hides a table of the same name.
+        auto [it, added] = entries_.try_emplace(utf8::toUpperAscii(e.name));
+        if (added || e.temp) {
+            it->second = std::move(e);
+        }
     }
     loaded_ = true;
 }
 
-void SqliteCatalog::loadAtOnce() {
-    entries_.clear();
-    // Every table and view with its columns in one statement: one read of the schema. Temp
-    // tables come last so that a session's temp table hides a table of the same name.
-    Statement st(
-        db_,
-        "SELECT m.name, m.type, m.temp, p.name, p.type FROM "
-        "(SELECT name, type, 0 AS temp, 'main' AS schema FROM main.sqlite_master "
-        "WHERE type IN ('table', 'view') UNION ALL "
-        "SELECT name, type, 1, 'temp' FROM temp.sqlite_master WHERE type IN ('table', 'view')) AS m, "
-        "pragma_table_info(m.name, m.schema) AS p ORDER BY m.temp, m.name, p.cid");
-    std::string lastName;
-    bool lastTemp = false;
-    Entry* current = nullptr;
-    while (st.step()) {
-        const std::string name = st.text(0);
-        const bool temp = sqlite3_column_int(st.get(), 2) != 0;
-        if (current == nullptr || name != lastName || temp != lastTemp) {
-            Entry& e = entries_[utf8::toUpperAscii(name)];
-            e = Entry{name, temp, st.text(1) == "view", CatalogTable{quoted(name), {}}};
-            current = &e;
-            lastName = name;
-            lastTemp = temp;
-        }
-        current->table.columns.push_back(
-            {utf8::toUpperAscii(st.text(3)), sqlTypeOfDeclared(st.text(4).c_str())});
+bool SqliteCatalog::readColumns(Entry& e) {
+    e.columnsRead = true;
+    e.table.sqliteName = quoted(e.name);
+    std::optional<std::vector<DeclaredColumn>> declared;
+    if (!e.view) {
+        declared = columnsOfCreateTable(e.createSql);
     }
+    if (!declared) {
+        readColumnsByPragma(e);
+        return e.usable;
+    }
+    e.table.columns.reserve(declared->size());
+    for (const DeclaredColumn& c : *declared) {
+        e.table.columns.push_back({utf8::toUpperAscii(c.name), sqlTypeOfDeclared(c.type.c_str())});
+    }
+    return true;
 }
 
-void SqliteCatalog::loadOneByOne() {
-    entries_.clear();
-    std::vector<Entry> found;
-    {
-        Statement st(db_,
-                     "SELECT name, type, 0 FROM main.sqlite_master WHERE type IN ('table', 'view') "
-                     "UNION ALL SELECT name, type, 1 FROM temp.sqlite_master WHERE type IN ('table', 'view') "
-                     "ORDER BY 3");
+void SqliteCatalog::readColumnsByPragma(Entry& e) {
+    try {
+        Statement st(db_, "SELECT name, type FROM pragma_table_info(?1, ?2)");
+        sqlite3_bind_text(st.get(), 1, e.name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st.get(), 2, e.temp ? "temp" : "main", -1, SQLITE_STATIC);
         while (st.step()) {
-            found.push_back(
-                Entry{st.text(0), sqlite3_column_int(st.get(), 2) != 0, st.text(1) == "view", {}});
+            e.table.columns.push_back(
+                {utf8::toUpperAscii(st.text(0)), sqlTypeOfDeclared(st.text(1).c_str())});
         }
+    } catch (const Error&) {
+        e.usable = false;  // statements naming it fail in SQLite with its own message
     }
-    for (Entry& e : found) {
-        try {
-            Statement st(db_, "SELECT name, type FROM pragma_table_info(?1, ?2)");
-            sqlite3_bind_text(st.get(), 1, e.name.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(st.get(), 2, e.temp ? "temp" : "main", -1, SQLITE_STATIC);
-            std::vector<CatalogColumn> columns;
-            while (st.step()) {
-                columns.push_back({utf8::toUpperAscii(st.text(0)), sqlTypeOfDeclared(st.text(1).c_str())});
-            }
-            e.table = CatalogTable{quoted(e.name), std::move(columns)};
-        } catch (const Error&) {
-            continue;  // unusable: statements naming it fail in SQLite with its own message
-        }
-        entries_[utf8::toUpperAscii(e.name)] = std::move(e);
+    if (e.table.columns.empty()) {
+        e.usable = false;
     }
 }
 
@@ -178,7 +168,14 @@ const CatalogTable* SqliteCatalog::find(const std::string& upperName) {
     if (it == entries_.end()) {
         it = entries_.find(utf8::toUpperAscii(upperName));
     }
-    return it == entries_.end() ? nullptr : &it->second.table;
+    if (it == entries_.end()) {
+        return nullptr;
+    }
+    Entry& e = it->second;
+    if (!e.columnsRead && !readColumns(e)) {
+        return nullptr;
+    }
+    return e.usable ? &e.table : nullptr;
 }
 
 std::optional<CatalogTable> SqliteCatalog::table(const std::string& upperName) {

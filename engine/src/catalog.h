@@ -28,25 +28,30 @@ public:
 
     // True when the name (upper case) is a view. Uses what is loaded; call refresh() first.
     bool isView(const std::string& upperName) const;
-    // Reloads the table list when the schema changed since it was read (the connection calls it
-    // before each translation; table() itself only loads when nothing is loaded).
+    // Rereads the list of tables when the schema changed since it was read (the connection calls
+    // it before each translation; table() itself only reads when nothing is read).
     void refresh();
     void invalidate();
 
 private:
+    // A table or view of the schema. Its columns are read the first time a statement names it:
+    // a statement names a few tables of a large schema.
     struct Entry {
-        std::string name;  // as SQLite stores it
+        std::string name;       // as SQLite stores it
+        std::string createSql;  // its CREATE statement, as SQLite keeps it
         bool temp = false;
         bool view = false;
+        bool columnsRead = false;
+        bool usable = true;  // false: SQLite cannot tell its columns (a view over a dropped table)
         CatalogTable table;  // the quoted name and the columns
     };
 
     const CatalogTable* find(const std::string& upperName);
+    bool readColumns(Entry& e);
+    void readColumnsByPragma(Entry& e);
 
     int64_t schemaVersion(const char* schema) const;
-    void load();
-    void loadAtOnce();
-    void loadOneByOne();
+    void readTableList();
 
     sqlite3*& db_;
     bool loaded_ = false;

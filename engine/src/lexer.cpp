@@ -166,8 +166,8 @@ class Lexer {
 public:
     Lexer(std::string_view sql, char* upper) : sql_(sql), upper_(upper) {}
 
-    std::vector<Token> run() {
-        std::vector<Token> tokens;
+    void run(std::vector<Token>& tokens) {
+        tokens.clear();
         tokens.reserve(sql_.size() / 5 + 16);
         for (;;) {
             skipBlanksAndComments();
@@ -177,7 +177,7 @@ public:
             if (at_ >= sql_.size()) {
                 token.end = token.begin;
                 tokens.push_back(token);
-                return tokens;
+                return;
             }
             token.type = scanToken();
             token.end = static_cast<uint32_t>(at_);
@@ -387,12 +387,18 @@ private:
 
 }  // namespace
 
-std::vector<Token> tokenize(std::string_view sql, std::string* upperCopy) {
+void tokenize(std::string_view sql, std::string* upperCopy, std::vector<Token>& tokens) {
     if (sql.size() >= std::numeric_limits<uint32_t>::max()) {
         throw Error(kSyntax, "invalid SQL statement: the text is too long");
     }
     if (upperCopy != nullptr) upperCopy->assign(sql);
-    return Lexer(sql, upperCopy != nullptr ? upperCopy->data() : nullptr).run();
+    Lexer(sql, upperCopy != nullptr ? upperCopy->data() : nullptr).run(tokens);
+}
+
+std::vector<Token> tokenize(std::string_view sql, std::string* upperCopy) {
+    std::vector<Token> tokens;
+    tokenize(sql, upperCopy, tokens);
+    return tokens;
 }
 
 std::string upperAscii(std::string_view text) {

@@ -153,6 +153,8 @@ struct Token {
 // dialect does not know, an unterminated quote or an unterminated comment. When `upperCopy` is
 // given it receives the statement with the letters of its unquoted words upper-cased.
 std::vector<Token> tokenize(std::string_view sql, std::string* upperCopy = nullptr);
+// The same into `tokens` (cleared first), which keeps its capacity between statements.
+void tokenize(std::string_view sql, std::string* upperCopy, std::vector<Token>& tokens);
 
 // ASCII upper-casing (identifiers of the dialect are ASCII; other bytes are kept).
 std::string upperAscii(std::string_view text);
