@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -22,69 +21,9 @@
 #include "korva/labels/historico_operacoes.h"
 #include "korva/platform/form.h"
 #include "korva/platform/panel.h"
+#include "plant_bench.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-struct Options {
-    std::string database = KORVA_BENCH_LABELS_DB;
-    int64_t boxes = 1000000;
-    int reads = 3000;
-};
-
-Options parse(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--boxes" && i + 1 < argc) {
-            options.boxes = std::atoll(argv[++i]);
-        } else if (arg == "--reads" && i + 1 < argc) {
-            options.reads = std::atoi(argv[++i]);
-        } else {
-            options.database = arg;
-        }
-    }
-    return options;
-}
-
-// Resident memory of the process, in KiB.
-long residentKiB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-std::shared_ptr<korva::engine::Connection> openOrGenerate(const Options& options) {
-    namespace fs = std::filesystem;
-    if (fs::exists(options.database)) {
-        return korva::korvadb::openAsOwner(options.database);
-    }
-    std::fprintf(stderr, "generating %s with %lld boxes (once)...\n", options.database.c_str(),
-                 static_cast<long long>(options.boxes));
-    korva::korvadb::Credentials credentials;
-    credentials.user = "OPERADOR";
-    credentials.password = "bench-only-password";
-    credentials.rolePassword = "bench-only-role-password";
-    const auto start = Clock::now();
-    auto owner = korva::korvadb::create(options.database, credentials);
-    korva::korvadb::PlantOptions plant;
-    plant.boxes = options.boxes;
-    korva::korvadb::loadPlantData(*owner, plant);
-    std::fprintf(stderr, "generated in %.0f s\n",
-                 std::chrono::duration<double>(Clock::now() - start).count());
-    return owner;
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
-
-}  // namespace
+using namespace korva::bench;
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
@@ -103,16 +42,7 @@ int main(int argc, char** argv) {
     screen->show();
     QApplication::processEvents();
 
-    // Company 1's boxes (every tenth box is company 2's), spread over the whole set.
-    std::mt19937_64 random(7);
-    std::uniform_int_distribution<int64_t> pick(1, options.boxes);
-    std::vector<QString> codes;
-    while (static_cast<int>(codes.size()) < options.reads) {
-        const int64_t index = pick(random);
-        if (index % 10 != 0) {
-            codes.push_back(QString::fromStdString(korva::korvadb::plantBoxNumber(index)));
-        }
-    }
+    const std::vector<QString> codes = companyOneCodes(options);
 
     auto read = [&](const QString& code) {
         screen->edtCodBar->setText(code);

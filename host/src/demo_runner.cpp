@@ -78,8 +78,8 @@ QStringList readBarcodeFile(const QString& path) {
     return codes;
 }
 
-DemoRunner::DemoRunner(Plugin& plugin, QStringList barcodes, QString outputFolder)
-    : plugin_(plugin), barcodes_(std::move(barcodes)), output_(std::move(outputFolder)) {
+DemoRunner::DemoRunner(Plugin& plugin, QStringList barcodes, QString outputFolder, QString readerDevice)
+    : plugin_(plugin), barcodes_(std::move(barcodes)), output_(std::move(outputFolder)), reader_(readerDevice) {
     // An alert runs a modal loop of its own inside the read: it is answered from this timer.
     connect(&alertWatch_, &QTimer::timeout, this, [this] { dismissAlert(); });
     alertWatch_.setInterval(150);
@@ -89,6 +89,10 @@ void DemoRunner::start() {
     QDir().mkpath(output_);
     if (!plugin_.hasLabelQuery()) {
         throw std::runtime_error("the plug-in has no label query screen (Ex_F_ConsultaEtiqueta)");
+    }
+    if (!reader_.fileName().isEmpty() && !reader_.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        throw std::runtime_error("cannot open the reader's device " + reader_.fileName().toStdString() + ": " +
+                                 reader_.errorString().toStdString());
     }
     plugin_.openLabelQuery(false);
     alertWatch_.start();
@@ -112,7 +116,11 @@ void DemoRunner::readNext() {
         return;
     }
     alertText_.clear();
-    typeCode(*form, barcodes_[next_]);
+    if (reader_.isOpen()) {
+        sendCode(barcodes_[next_]);
+    } else {
+        typeCode(*form, barcodes_[next_]);
+    }
     QTimer::singleShot(kSettleMs, this, [this] { recordResult(); });
 }
 
@@ -132,6 +140,15 @@ void DemoRunner::typeCode(QWidget& form, const QString& code) {
     QApplication::sendEvent(field, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(field, &release);
+}
+
+void DemoRunner::sendCode(const QString& code) {
+    const QByteArray line = code.toUtf8() + "\r\n";
+    if (reader_.write(line) != line.size()) {
+        std::cerr << "korva-host: could not send " << code.toStdString() << " through the reader: "
+                  << reader_.errorString().toStdString() << "\n";
+        ++failures_;
+    }
 }
 
 void DemoRunner::dismissAlert() {

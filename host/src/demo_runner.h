@@ -1,7 +1,9 @@
 #pragma once
 // Reads a list of barcodes into the label query screen as an operator would, one after another,
-// and leaves a screenshot of each result with a one-line summary. Used where there is no person
+// and leaves a screenshot of each result with a one-line summary. The codes are typed, or sent
+// through a serial reader's device when one is given. Used where there is no person
 // at the display (scripts/demo under a virtual display).
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,7 +17,7 @@ class Plugin;
 
 class DemoRunner : public QObject {
 public:
-    DemoRunner(Plugin& plugin, QStringList barcodes, QString outputFolder);
+    DemoRunner(Plugin& plugin, QStringList barcodes, QString outputFolder, QString readerDevice = {});
     // Opens the screen and starts reading; the application quits when every code has been read.
     void start();
     int failures() const { return failures_; }
@@ -23,6 +25,7 @@ public:
 private:
     void readNext();
     void typeCode(QWidget& screen, const QString& code);
+    void sendCode(const QString& code);
     void recordResult();
     void dismissAlert();
     QWidget* screen() const;
@@ -33,6 +36,7 @@ private:
     Plugin& plugin_;
     QStringList barcodes_;
     QString output_;
+    QFile reader_;
     int next_ = 0;
     int failures_ = 0;
     QString alertText_;

@@ -62,6 +62,8 @@ Options parseOptions(const QStringList& arguments) {
             options.demoScript = value();
         } else if (name == QLatin1String("--screenshots")) {
             options.screenshots = value();
+        } else if (name == QLatin1String("--demo-reader")) {
+            options.demoReader = value();
         } else if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
             options.help = true;
         } else {
@@ -74,7 +76,7 @@ Options parseOptions(const QStringList& arguments) {
 QString usageText() {
     return QStringLiteral(
         "Usage: korva-host [--database FILE] [--company N] [--language N] [--modeless] [--smoke]\n"
-        "                 [--demo-script FILE [--screenshots DIR]]\n"
+        "                 [--demo-script FILE [--screenshots DIR] [--demo-reader DEVICE]]\n"
         "\n"
         "Opens the plant database like the KORVA client, hands its session to the label query\n"
         "plug-in and offers the label query screen.\n"
@@ -87,6 +89,9 @@ QString usageText() {
         "  --demo-script FILE  read the barcodes of FILE (one a line) into the screen, save a\n"
         "                   screenshot and a summary line of each result, then exit\n"
         "  --screenshots DIR   where --demo-script leaves them (default: the current folder)\n"
+        "  --demo-reader DEVICE  send the demo barcodes as a serial reader does, each followed by\n"
+        "                   CR LF, to DEVICE (the reader's end of a pseudo-terminal pair whose\n"
+        "                   other end the screen listens on), instead of typing them\n"
         "  --smoke          load the plug-in, hand the session over, tear down and exit\n"
         "\n"
         "The login user comes from KORVA_USER_NAME (or database/user_name in the settings file),\n"

@@ -15,6 +15,7 @@ struct Options {
     bool smoke = false;           // --smoke: load, hand over, tear down, exit
     QString demoScript;           // --demo-script FILE: read these barcodes into the screen
     QString screenshots;          // --screenshots DIR: where the demo run leaves its pictures
+    QString demoReader;           // --demo-reader DEVICE: send the demo barcodes as a serial reader
     bool help = false;
 };
 

@@ -82,7 +82,7 @@ int run(QApplication& application, const Options& options) {
     if (!options.demoScript.isEmpty()) {
         korva::host::DemoRunner demo(
             plugin, korva::host::readBarcodeFile(options.demoScript),
-            options.screenshots.isEmpty() ? QStringLiteral(".") : options.screenshots);
+            options.screenshots.isEmpty() ? QStringLiteral(".") : options.screenshots, options.demoReader);
         QApplication::setQuitOnLastWindowClosed(false);
         demo.start();
         const int status = application.exec();
