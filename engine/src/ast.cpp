@@ -42,13 +42,19 @@ thread_local SpareBlocks spareBlocks;
 }  // namespace
 
 ExprArena::~ExprArena() {
-    for (std::size_t i = 0; i < blocks_.size(); ++i) {
-        const std::size_t made = i + 1 == blocks_.size() ? used_ : kBlock;
-        for (std::size_t k = 0; k < made; ++k) {
-            std::launder(reinterpret_cast<Expr*>(blocks_[i]->bytes + k * sizeof(Expr)))->~Expr();
+    for (std::size_t i = 0; i < nodes_.blocks.size(); ++i) {
+        for (std::size_t k = 0; k < nodes_.madeIn(i); ++k) {
+            std::launder(reinterpret_cast<Expr*>(nodes_.blocks[i]->bytes + k * sizeof(Expr)))->~Expr();
         }
-        giveBack(blocks_[i]);
+        giveBack(nodes_.blocks[i]);
     }
+    for (Block* b : paths_.blocks) {
+        giveBack(b);
+    }
+}
+
+std::string_view ExprArena::keep(std::string text) {
+    return texts_.emplace_back(std::move(text));
 }
 
 ExprArena::Block* ExprArena::takeBlock() {

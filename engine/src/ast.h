@@ -1,11 +1,14 @@
 #pragma once
 // Syntax tree of the server dialect, as the parser builds it and the generator reads it.
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "korva/engine/value.h"
@@ -74,13 +77,16 @@ enum class ExprKind : uint8_t {
 enum class ArithOp : uint8_t { Add, Sub, Mul, Div };
 enum class CompareOp : uint8_t { Eq, Ne, Lt, Le, Gt, Ge };
 
+// The path of every node that has none (all but Column and Call).
+inline const NamePath kNoPath{};
+
 struct Expr {
     ExprKind kind = ExprKind::Null;
     SourcePos pos;
     uint32_t begin = 0;  // source span, for result column names
     uint32_t end = 0;
-    std::string text;
-    NamePath path;
+    std::string_view text;            // views the statement, its upper-case copy or the arena
+    const NamePath* path = &kNoPath;  // held by the arena
     std::vector<ExprPtr> args;
     QueryPtr query;
     ArithOp arith = ArithOp::Add;
@@ -149,6 +155,8 @@ struct Query {
     std::vector<QueryTerm> terms;
     std::vector<OrderItem> orderBy;
     SourcePos pos;
+    uint32_t begin = 0;  // source span: its text's length foretells the length of its translation
+    uint32_t end = 0;
     int depth = 1;  // height of the tree below
 };
 
@@ -177,9 +185,10 @@ struct Assignment {
     ExprPtr value = nullptr;
 };
 
-// Owner of every expression node of one statement: blocks of nodes, freed together. The blocks
-// go back to a small per-thread reserve, so that the next statement builds its tree in memory
-// already mapped (the first touch of fresh pages costs more than building the nodes).
+// Owner of every expression node of one statement, of their name paths and of the few texts
+// that are not a piece of the statement: blocks freed together. The blocks go back to a small
+// per-thread reserve, so that the next statement builds its tree in memory already mapped (the
+// first touch of fresh pages costs more than building the nodes).
 class ExprArena {
 public:
     ExprArena() = default;
@@ -187,31 +196,42 @@ public:
     ExprArena(const ExprArena&) = delete;
     ExprArena& operator=(const ExprArena&) = delete;
 
-    Expr* make();
+    Expr* make() { return new (nodes_.next()) Expr(); }
+    NamePath* makePath() { return new (paths_.next()) NamePath(); }
+    // Keeps a text (a string literal with doubled quotes) for as long as the nodes.
+    std::string_view keep(std::string text);
 
-    static constexpr std::size_t kBlock = 128;  // nodes per block
+    static constexpr std::size_t kBlockBytes = 32 * 1024;
     struct Block {
-        alignas(Expr) unsigned char bytes[kBlock * sizeof(Expr)];
+        alignas(std::max_align_t) unsigned char bytes[kBlockBytes];
     };
 
 private:
     static Block* takeBlock();
     static void giveBack(Block* block);
 
-    std::vector<Block*> blocks_;
-    std::size_t used_ = kBlock;  // nodes made in the last block
-};
+    // Objects of one size laid out in blocks.
+    template <class T>
+    struct Run {
+        static constexpr std::size_t kPerBlock = kBlockBytes / sizeof(T);
+        std::vector<Block*> blocks;
+        std::size_t used = kPerBlock;  // objects made in the last block
 
-inline Expr* ExprArena::make() {
-    if (used_ == kBlock) {
-        blocks_.reserve(16);
-        blocks_.push_back(takeBlock());
-        used_ = 0;
-    }
-    void* at = blocks_.back()->bytes + used_ * sizeof(Expr);
-    ++used_;
-    return new (at) Expr();
-}
+        void* next() {
+            if (used == kPerBlock) {
+                blocks.push_back(takeBlock());
+                used = 0;
+            }
+            return blocks.back()->bytes + sizeof(T) * used++;
+        }
+        std::size_t madeIn(std::size_t block) const { return block + 1 == blocks.size() ? used : kPerBlock; }
+    };
+    static_assert(std::is_trivially_destructible_v<NamePath>);
+
+    Run<Expr> nodes_;
+    Run<NamePath> paths_;
+    std::deque<std::string> texts_;  // a deque: its strings never move, views stay valid
+};
 
 struct Statement;
 using StatementPtr = std::unique_ptr<Statement>;

@@ -258,7 +258,7 @@ bool isRowid(const Name& n) { return !n.quoted && n.text == "ROWID"; }
 }  // namespace
 
 Resolution Generator::resolve(const Expr& e, const Scope& scope) {
-    const NamePath& p = e.path;
+    const NamePath& p = *e.path;
     const Name& last = p.back();
     int level = 0;
     for (const Scope* s = &scope; s != nullptr; s = s->parent, ++level) {
@@ -361,7 +361,8 @@ SqlType Generator::exprBody(const Expr& e, const Scope& scope, ExprContext ctx) 
     return SqlType::Unknown;
 }
 
-void Generator::parameter(const std::string& name) {
+void Generator::parameter(std::string_view upperName) {
+    const std::string name(upperName);
     auto it = paramIndex_.find(name);
     if (it == paramIndex_.end()) {
         it = paramIndex_.emplace(name, static_cast<int>(paramNames_.size())).first;
@@ -573,8 +574,8 @@ SqlType Generator::subquery(const Expr& e, const Scope& scope, const char* prefi
 // ---- calls -----------------------------------------------------------------------------------
 
 SqlType Generator::call(const Expr& e, const Scope& scope, ExprContext ctx) {
-    if (e.path.size() == 1 && !e.path[0].quoted) {
-        if (const BuiltinDef* def = findBuiltin(e.path[0].text)) {
+    if (e.path->size() == 1 && !(*e.path)[0].quoted) {
+        if (const BuiltinDef* def = findBuiltin((*e.path)[0].text)) {
             const int n = static_cast<int>(e.args.size());
             const bool star = e.starArg && def->id == Builtin::Count;
             if (!star && (n < def->minArgs || (def->maxArgs >= 0 && n > def->maxArgs))) {
@@ -593,10 +594,10 @@ SqlType Generator::call(const Expr& e, const Scope& scope, ExprContext ctx) {
 }
 
 SqlType Generator::routineCall(const Expr& e, const Scope& scope, ExprContext ctx) {
-    const std::string name = joinPath(e.path);
+    const std::string name = joinPath(*e.path);
     auto info = routineInfo(name);
     if (!info) {
-        if (e.path.size() == 1) failAt(kInvalidIdentifier, quotedPath(e.path) + ": invalid identifier", e.pos);
+        if (e.path->size() == 1) failAt(kInvalidIdentifier, quotedPath(*e.path) + ": invalid identifier", e.pos);
         failAt(kRoutineNotFound, "PLS-00201: identifier '" + name + "' must be declared", e.pos);
     }
     if (!info->isFunction) {

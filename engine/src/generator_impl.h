@@ -23,6 +23,7 @@ struct Source {
     bool isTable = false;   // has a rowid
     std::string emitAlias;  // quoted alias in the SQLite text (unique within its FROM)
     std::string body;       // SQLite text of the table or "(subquery)", without the alias
+    bool placed = false;    // the subquery's text is already in the output, where FROM wants it
     const std::vector<OutColumn>* columns = nullptr;  // the catalog's, or the subquery's (not copied)
     SourcePos pos;
 };
@@ -108,7 +109,7 @@ private:
                                 bool keepOrder, bool named = true);
     std::vector<OutColumn> compound(const Query& q, const Scope* outer, bool keepOrder);
     std::vector<OutColumn> wrappedTerm(const QueryTerm& term, const Scope* outer);
-    Source makeSource(const FromItem& item, bool keepOrder);
+    Source makeSource(const FromItem& item, bool keepOrder, bool inPlace);
     void uniqueAliases(Scope& scope);
     void selectList(const SelectCore& c, const Scope& scope, bool named, std::vector<OutColumn>& columns);
     void expandStar(const SelectItem& item, const Scope& scope, bool named, std::vector<OutColumn>& columns);
@@ -140,7 +141,7 @@ private:
     SqlType textFunction(std::string_view fn, const Expr& e, const Scope& scope, ExprContext ctx, SqlType result);
     SqlType argumentList(const Expr& e, std::size_t from, const Scope& scope, ExprContext ctx);
     SqlType asText(const Expr& e, const Scope& scope, ExprContext ctx);
-    void parameter(const std::string& name);
+    void parameter(std::string_view upperName);
 
     // ---- names (generator_expr.cpp) -----------------------------------------------------
     Resolution resolve(const Expr& e, const Scope& scope);
@@ -148,11 +149,13 @@ private:
     const CatalogTable* table(const std::string& qualified);
     void noteRead(const std::string& qualified);
 
-    // Runs f with the output redirected; returns what it wrote.
+    // Runs f with the output redirected; returns what it wrote. `expected`: room to reserve, so
+    // that a long text is written once instead of through ever larger copies.
     template <class F>
-    std::string capture(F&& f) {
+    std::string capture(F&& f, std::size_t expected = 0) {
         std::string saved;
         saved.swap(out_);
+        out_.reserve(expected);
         f();
         std::string written;
         written.swap(out_);

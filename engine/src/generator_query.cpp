@@ -47,7 +47,7 @@ bool isPlainInteger(const Expr& e) {
 }
 
 // Digits to a count, saturating well above any row count.
-long long countOf(const std::string& digits) {
+long long countOf(std::string_view digits) {
     long long n = 0;
     for (char c : digits) {
         n = n * 10 + (c - '0');
@@ -190,12 +190,22 @@ std::vector<OutColumn> Generator::core(const SelectCore& c, const Scope* outer,
     Scope scope;
     scope.parent = outer;
     scope.sources.reserve(c.from.size());
-    for (const FromItem& item : c.from) scope.sources.push_back(makeSource(item, usesRownum));
+    // A lone subquery in FROM (a query wrapped around another) is written where it stands and
+    // the select list moved before it: a long inner text is then not copied once per level.
+    const bool inPlace = c.from.size() == 1 && c.from.front().subquery != nullptr;
+    const std::size_t start = out_.size();
+    for (const FromItem& item : c.from) scope.sources.push_back(makeSource(item, usesRownum, inPlace));
     uniqueAliases(scope);
 
     std::vector<OutColumn> columns;
+    const std::size_t head = out_.size();
     out_ += c.distinct ? "SELECT DISTINCT " : "SELECT ";
     selectList(c, scope, named, columns);
+    if (inPlace) {
+        out_ += " FROM ";
+        std::rotate(out_.begin() + static_cast<std::ptrdiff_t>(start),
+                    out_.begin() + static_cast<std::ptrdiff_t>(head), out_.end());
+    }
     std::vector<const Expr*> markedWhere;
     fromClause(c, scope, where, markedWhere);
     ExprContext plain;
@@ -229,21 +239,31 @@ std::vector<OutColumn> Generator::core(const SelectCore& c, const Scope* outer,
     return columns;
 }
 
-Source Generator::makeSource(const FromItem& item, bool keepOrder) {
+Source Generator::makeSource(const FromItem& item, bool keepOrder, bool inPlace) {
     static const std::vector<OutColumn> kDualColumns = {{"DUMMY", SqlType::Text}};
     Source src;
     src.pos = item.pos;
     src.aliased = item.alias.has_value();
     if (item.subquery) {
-        std::vector<OutColumn> columns;
-        src.body = capture([&] {
+        if (inPlace) {
             out_ += '(';
-            columns = query(*item.subquery, nullptr, keepOrder);
+            src.columns = &subqueryColumns_.emplace_back(query(*item.subquery, nullptr, keepOrder));
             out_ += ')';
-        });
-        src.columns = &subqueryColumns_.emplace_back(std::move(columns));
+            src.placed = true;
+        } else {
+            std::vector<OutColumn> columns;
+            const std::size_t length = item.subquery->end - item.subquery->begin;
+            src.body = capture(
+                [&] {
+                    out_ += '(';
+                    columns = query(*item.subquery, nullptr, keepOrder);
+                    out_ += ')';
+                },
+                length + length / 4 + 16);
+            src.columns = &subqueryColumns_.emplace_back(std::move(columns));
+        }
         // An inline view without an alias is reached by unqualified names only.
-        src.refName = src.aliased ? item.alias->text : std::string();
+        src.refName = src.aliased ? item.alias->text : std::string_view();
         src.emitAlias = quoteIdent(src.aliased ? item.alias->text : "$V" + std::to_string(++synthetic_));
         return src;
     }
@@ -439,7 +459,9 @@ void Generator::fromClause(const SelectCore& c, Scope& scope, std::vector<const 
         }
     }
 
-    out_ += " FROM ";
+    // A placed subquery, the only item, stands after " FROM " already.
+    const bool inPlace = n == 1 && scope.sources.front().placed;
+    if (!inPlace) out_ += " FROM ";
     ExprContext plain;
     if (ansi) {
         for (std::size_t i = 0; i < n; ++i) {
@@ -447,7 +469,7 @@ void Generator::fromClause(const SelectCore& c, Scope& scope, std::vector<const 
             static constexpr const char* kJoins[] = {", ", " JOIN ", " LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN ",
                                                      " CROSS JOIN "};
             if (i > 0) out_ += kJoins[static_cast<int>(item.join)];
-            out_ += scope.sources[i].body;
+            if (!inPlace) out_ += scope.sources[i].body;
             out_ += " AS ";
             out_ += scope.sources[i].emitAlias;
             if (item.on) {
@@ -462,7 +484,7 @@ void Generator::fromClause(const SelectCore& c, Scope& scope, std::vector<const 
             const auto i = static_cast<std::size_t>(order[k]);
             const Source& src = scope.sources[i];
             if (k > 0) out_ += optional[i] ? " LEFT JOIN " : ", ";
-            out_ += src.body;
+            if (!inPlace) out_ += src.body;
             out_ += " AS ";
             out_ += src.emitAlias;
             for (std::size_t j = 0; j < on[i].size(); ++j) {
@@ -516,9 +538,9 @@ void Generator::orderBy(const std::vector<OrderItem>& items, const Scope* scope,
             if (position < 1 || position > static_cast<long long>(columns.size())) {
                 failAt(1785, "ORDER BY item must be the number of a SELECT-list expression", e.pos);
             }
-        } else if (e.kind == ExprKind::Column && e.path.size() == 1 && !e.outerMark) {
+        } else if (e.kind == ExprKind::Column && e.path->size() == 1 && !e.outerMark) {
             for (std::size_t k = 0; k < columns.size() && position == 0; ++k) {
-                if (columns[k].name == e.path[0].text) position = static_cast<long long>(k) + 1;
+                if (columns[k].name == (*e.path)[0].text) position = static_cast<long long>(k) + 1;
             }
         }
         if (position > 0) {

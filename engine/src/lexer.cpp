@@ -374,7 +374,11 @@ private:
         SourcePos start = pos();
         advance();
         if (!isIdentChar(peek())) failAt(911, "invalid character", start);
-        while (at_ < sql_.size() && isIdentChar(peek())) advance();
+        while (at_ < sql_.size() && isIdentChar(peek())) {
+            // Names of parameters are upper case: the copy holds the name the parser keeps.
+            if (upper_ != nullptr) upper_[at_] = static_cast<char>(kUpper[static_cast<unsigned char>(sql_[at_])]);
+            advance();
+        }
         return TokenType::Parameter;
     }
 

@@ -151,7 +151,8 @@ struct Token {
 
 // Splits a statement into tokens; the last token is End. Throws Error on a character the
 // dialect does not know, an unterminated quote or an unterminated comment. When `upperCopy` is
-// given it receives the statement with the letters of its unquoted words upper-cased.
+// given it receives the statement with the letters of its unquoted words and of its parameter
+// names upper-cased.
 std::vector<Token> tokenize(std::string_view sql, std::string* upperCopy = nullptr);
 // The same into `tokens` (cleared first), which keeps its capacity between statements.
 void tokenize(std::string_view sql, std::string* upperCopy, std::vector<Token>& tokens);

@@ -53,6 +53,12 @@ private:
         return at_ + n < tokens_.size() ? tokens_[at_ + n] : tokens_.back();
     }
     std::string_view text(const Token& t) const { return sql_.substr(t.begin, t.end - t.begin); }
+    // The value of a String token: a view of the statement, or a copy when quotes are doubled.
+    std::string_view stringText(const Token& t) {
+        const std::string_view quoted = text(t);
+        const std::string_view inner = quoted.size() >= 2 ? quoted.substr(1, quoted.size() - 2) : std::string_view();
+        return inner.find('\'') == std::string_view::npos ? inner : arena_->keep(stringValue(quoted));
+    }
     bool at(TokenType type) const { return cur().type == type; }
     static bool isKeyword(const Token& t, Kw kw) { return t.keyword == kw; }
     bool atKeyword(Kw kw) const { return cur().keyword == kw; }
@@ -513,6 +519,7 @@ private:
         Nesting nesting(*this);
         auto q = std::make_unique<Query>();
         q->pos = cur().pos;
+        q->begin = cur().begin;
         q->terms.push_back(queryTerm(SetOp::None));
         for (;;) {
             SetOp op = SetOp::None;
@@ -533,6 +540,7 @@ private:
                 q->orderBy.push_back(orderItem());
             } while (accept(TokenType::Comma));
         }
+        q->end = std::max(q->begin, lastEnd_);
         measure(*q);
         return q;
     }
@@ -914,20 +922,20 @@ private:
         switch (t.type) {
             case TokenType::Number: {
                 ExprPtr e = node(ExprKind::Number, t);
-                e->text = std::string(text(t));
+                e->text = text(t);
                 advance();
                 return e;
             }
             case TokenType::String: {
-                std::string value = stringValue(text(t));
+                const std::string_view value = stringText(t);
                 ExprPtr e = node(value.empty() ? ExprKind::Null : ExprKind::String, t);
-                e->text = std::move(value);
+                e->text = value;
                 advance();
                 return e;
             }
             case TokenType::Parameter: {
                 ExprPtr e = node(ExprKind::Param, t);
-                e->text = nameValue(t, sql_);
+                e->text = upper_.substr(t.begin + 1, t.end - t.begin - 1);  // the name in upper case
                 advance();
                 return e;
             }
@@ -972,7 +980,7 @@ private:
             if (isKeyword(t, Kw::DATE) && ahead(1).type == TokenType::String) {
                 ExprPtr e = node(ExprKind::DateLiteral, t);
                 advance();
-                e->text = stringValue(text(cur()));
+                e->text = stringText(cur());
                 advance();
                 close(*e);
                 return e;
@@ -986,7 +994,9 @@ private:
     ExprPtr nameOrCall() {
         const Token& first = cur();
         ExprPtr e = node(ExprKind::Column, first);
-        e->path = namePath();
+        NamePath* path = arena_->makePath();
+        *path = namePath();
+        e->path = path;
         if (at(TokenType::LParen)) {
             if (ahead(1).type == TokenType::Plus && ahead(2).type == TokenType::RParen) {
                 advance();

@@ -16,7 +16,8 @@ inline constexpr int kMaxTreeHeight = 2 * kMaxNesting;
 
 // Parses the whole token list as one statement (a trailing ";" is allowed). Throws Error with
 // a server-style code and the position of the fault. `upperSql` is the statement with the
-// letters of its unquoted words upper-cased (see tokenize); names in the tree view it and `sql`.
+// letters of its unquoted words and parameter names upper-cased (see tokenize); names and texts
+// in the tree view it and `sql`.
 StatementPtr parseStatement(std::string_view sql, std::string_view upperSql, const std::vector<Token>& tokens);
 
 }  // namespace korva::engine::dialect
