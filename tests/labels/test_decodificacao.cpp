@@ -64,6 +64,8 @@ TEST(ExtrairNumeroCaixa, FollowsTheLayout) {
 class DecodificacaoNaTela : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The show reads the terminal's configuration: the database comes first.
+        BancoTeste::instancia().definirEmpresa(1);
         tela = platform::createForm<TF_ConsultaEtiqueta>();
         ASSERT_TRUE(platform::testkit::showAndActivate(tela));
     }

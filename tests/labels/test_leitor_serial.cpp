@@ -230,6 +230,26 @@ TEST_F(LeitorSerial, APortThatCannotOpenIsNamedAndManualEntryStaysOptional) {
     EXPECT_TRUE(tela->edtCodBar->isEnabled());
 }
 
+TEST_F(LeitorSerial, AnUnreadableSettingsFileIsReportedAndTheNextShowRecovers) {
+    QFile::remove(pasta_.filePath(QStringLiteral("PORT.INI")));
+    ASSERT_TRUE(QDir(pasta_.path()).mkdir(QStringLiteral("PORT.INI")));
+    testkit::MessageRecorder mensagens;
+    mostrar();
+    ASSERT_EQ(mensagens.messages().size(), 1u);
+    EXPECT_EQ(mensagens.messages()[0].kind, platform::MessageKind::Error);
+    EXPECT_TRUE(mensagens.messages()[0].text.contains(QStringLiteral("PORT.INI")))
+        << mensagens.messages()[0].text.toStdString();
+    EXPECT_FALSE(tela->ComPort2->Connected());
+
+    ASSERT_TRUE(QDir(pasta_.path()).rmdir(QStringLiteral("PORT.INI")));
+    escreverPortIni("[ComPort2]\nPort=COM1\n");
+    tela->hide();
+    ASSERT_TRUE(testkit::showAndActivate(tela));
+    EXPECT_EQ(mensagens.messages().size(), 1u);
+    EXPECT_TRUE(tela->ComPort2->Connected());
+    EXPECT_TRUE(lerCaixa("1000000001", "1000000001").empty());
+}
+
 TEST_F(LeitorSerial, TheSettingsFileChoosesTheLine) {
     struct Caso {
         const char* oque;
