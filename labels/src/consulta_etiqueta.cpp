@@ -46,10 +46,9 @@ const QString kCodigoInvalido = QStringLiteral("Código de barra inválido !");
 const QString kCaixaNaoLocalizada = QStringLiteral("Caixa não localizada !");
 const QString kLeitorNaoIniciado = QStringLiteral("Não foi possível iniciar o leitor na porta: ");
 const QString kCodigoNaoParametrizado = QStringLiteral("Códio de Barras não parametrizado!");
-const QString kLeitorDesconectado =
-    QStringLiteral("O leitor da porta %1 foi desconectado. Verifique o cabo do leitor: as leituras voltam "
-                   "assim que ele for reconectado. Enquanto isso, marque \"Informar Manualmente\" e digite "
-                   "o código.");
+const QString kLeitorDesconectado = QStringLiteral("Leitor desconectado da porta: ");
+// The port is tried again every second: reads resume by themselves once the cable is back.
+const QString kVerifiqueLeitor = QStringLiteral("Verifique o cabo do leitor");
 constexpr int kIntervaloReconexaoMs = 1000;
 
 QFont msSansSerif(int pixels, bool negrito) {
@@ -481,7 +480,7 @@ void TF_ConsultaEtiqueta::ComPort2DeviceLost(const QString& porta, const QString
     if (isVisible() && !modoConsulta) {
         reconexaoLeitor_->start();
     }
-    mostrarAlertaOK(kLeitorDesconectado.arg(porta), SeJaVisivel::NaoMostrar);
+    mostrarAlertaOK(kLeitorDesconectado + porta, SeJaVisivel::NaoMostrar, kVerifiqueLeitor);
 }
 
 void TF_ConsultaEtiqueta::tentarReconectarLeitor() {
@@ -706,12 +705,13 @@ std::optional<QString> TF_ConsultaEtiqueta::decodificar(const QString& leitura) 
     return numero;
 }
 
-void TF_ConsultaEtiqueta::mostrarAlertaOK(const QString& mensagem, SeJaVisivel seJaVisivel) {
+void TF_ConsultaEtiqueta::mostrarAlertaOK(const QString& mensagem, SeJaVisivel seJaVisivel,
+                                          const QString& titulo) {
     if (!F_ImpressaoEtiquetasMensagem) {
         return;
     }
     forms::TF_ImpressaoEtiquetasMensagem& alerta = *F_ImpressaoEtiquetasMensagem;
-    alerta.Label1->clear();
+    alerta.Label1->setText(titulo);
     alerta.Panel1->setCaption(mensagem);
     alerta.SpeedButton1->setVisible(true);
     alerta.SpeedButton2->setVisible(false);

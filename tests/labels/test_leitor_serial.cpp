@@ -354,9 +354,7 @@ TEST_F(LeitorSerial, AVanishedReaderIsReportedAndReadsResumeWhenItIsBack) {
         EXPECT_TRUE(waitUntil([&] { return !tela->ComPort2->Connected(); }));
         spin(100ms);
     });
-    ASSERT_EQ(alertas.size(), 1u);
-    EXPECT_TRUE(alertas[0].contains(QStringLiteral("COM1"))) << alertas[0].toStdString();
-    EXPECT_TRUE(alertas[0].contains(QStringLiteral("desconectado"))) << alertas[0].toStdString();
+    EXPECT_EQ(alertas, std::vector<QString>{QStringLiteral("Leitor desconectado da porta: COM1")});
     // The screen still takes typed codes.
     EXPECT_TRUE(tela->cbCodBarManual->isEnabled());
 

@@ -144,10 +144,12 @@ private:
     void localizarCaixa(const QString& numero);
     void recarregarHistorico(const QString& numeroCaixa);
     void limparHistorico();
-    // Fills the alert with the message, only OK visible, and shows it modally; with NaoMostrar an
-    // alert already on screen takes the message without being shown again.
+    // Fills the alert with the message (and the headline, empty unless given), only OK visible,
+    // and shows it modally; with NaoMostrar an alert already on screen takes the message without
+    // being shown again.
     enum class SeJaVisivel { Mostrar, NaoMostrar };
-    void mostrarAlertaOK(const QString& mensagem, SeJaVisivel seJaVisivel = SeJaVisivel::Mostrar);
+    void mostrarAlertaOK(const QString& mensagem, SeJaVisivel seJaVisivel = SeJaVisivel::Mostrar,
+                         const QString& titulo = {});
     void configurarLeitor();
     void criarLeitor();
     bool temLeitorSerial() const;
