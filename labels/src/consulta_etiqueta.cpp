@@ -522,9 +522,14 @@ void TF_ConsultaEtiqueta::closeEvent(QCloseEvent* event) {
             return;
         }
         event->accept();
+        fecharLeitor();
         return;
     }
     forms::TF_Single_Form5::closeEvent(event);
+    // A closed screen takes no reads, whichever way it was closed.
+    if (event->isAccepted()) {
+        fecharLeitor();
+    }
 }
 
 void TF_ConsultaEtiqueta::AbrirFormModoConsulta(const QString& numeroEtiqueta) {

@@ -306,6 +306,12 @@ TEST_F(LeitorSerial, ANewShowReopensThePortAndExitClosesIt) {
     emit tela->B_Sair->clicked(false);
     EXPECT_FALSE(tela->ComPort2->Connected());
     EXPECT_EQ(fechou.count(), 2);
+
+    // Closed from the window's frame, the screen stops listening as well.
+    ASSERT_TRUE(testkit::showAndActivate(tela));
+    ASSERT_TRUE(tela->ComPort2->Connected());
+    tela->close();
+    EXPECT_FALSE(tela->ComPort2->Connected());
 }
 
 TEST_F(LeitorSerial, ConsultationModeLeavesThePortClosed) {
