@@ -75,11 +75,8 @@ int main(int argc, char** argv) {
     std::printf("database: %s\n", options.database.c_str());
     std::printf("reads: %zu (boxes not shown: %d), history rows per box: %.2f\n", millis.size(), notFound,
                 static_cast<double>(historyRows) / static_cast<double>(millis.size()));
-    std::printf("read to screen updated: median %.3f ms, p90 %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                percentile(millis, 0.5), percentile(millis, 0.9), percentile(millis, 0.99),
-                percentile(millis, 1.0));
-    std::printf("resident memory: %ld KiB after warm-up, %ld KiB after the reads (%+ld KiB)\n", memoryBefore,
-                memoryAfter, memoryAfter - memoryBefore);
+    printLatencies("read to screen updated", millis);
+    printMemory(memoryBefore, memoryAfter);
     delete screen;
     return notFound == 0 ? 0 : 1;
 }

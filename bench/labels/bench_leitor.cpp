@@ -116,15 +116,8 @@ int main(int argc, char** argv) {
 
     std::printf("database: %s\n", options.database.c_str());
     std::printf("reads through the serial reader: %zu shown, %d not shown\n", millis.size(), missed);
-    if (!millis.empty()) {
-        std::printf(
-            "last byte written to box on screen: median %.3f ms, p90 %.3f ms, p99 %.3f ms, max %.3f ms "
-            "(targets: median <= 10 ms, p99 <= 25 ms)\n",
-            percentile(millis, 0.5), percentile(millis, 0.9), percentile(millis, 0.99),
-            percentile(millis, 1.0));
-    }
-    std::printf("resident memory: %ld KiB after warm-up, %ld KiB after the reads (%+ld KiB)\n", memoryBefore,
-                memoryAfter, memoryAfter - memoryBefore);
+    printLatencies("last byte written to box on screen", millis, " (targets: median <= 10 ms, p99 <= 25 ms)");
+    printMemory(memoryBefore, memoryAfter);
     delete screen;
     return missed == 0 ? 0 : 1;
 }

@@ -80,6 +80,20 @@ inline double percentile(std::vector<double> values, double p) {
     return values[std::min(index, values.size() - 1)];
 }
 
+// One line of latency figures, with the targets when given.
+inline void printLatencies(const char* what, const std::vector<double>& millis, const char* targets = "") {
+    if (millis.empty()) {
+        return;
+    }
+    std::printf("%s: median %.3f ms, p90 %.3f ms, p99 %.3f ms, max %.3f ms%s\n", what, percentile(millis, 0.5),
+                percentile(millis, 0.9), percentile(millis, 0.99), percentile(millis, 1.0), targets);
+}
+
+inline void printMemory(long beforeKiB, long afterKiB) {
+    std::printf("resident memory: %ld KiB after warm-up, %ld KiB after the reads (%+ld KiB)\n", beforeKiB,
+                afterKiB, afterKiB - beforeKiB);
+}
+
 // Codes of company 1's boxes (every tenth box is company 2's), spread over the whole set; the
 // same every run.
 inline std::vector<QString> companyOneCodes(const Options& options) {
