@@ -48,9 +48,20 @@ ExprArena::~ExprArena() {
         }
         giveBack(nodes_.blocks[i]);
     }
-    for (Block* b : paths_.blocks) {
+    for (Block* b : names_.blocks) {
         giveBack(b);
     }
+}
+
+std::span<const Name> ExprArena::keep(const NamePath& path) {
+    if (path.empty()) {
+        return {};
+    }
+    auto* parts = static_cast<Name*>(names_.next(path.size()));
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        new (parts + i) Name(path[i]);
+    }
+    return {parts, path.size()};
 }
 
 std::string_view ExprArena::keep(std::string text) {

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -77,18 +78,17 @@ enum class ExprKind : uint8_t {
 enum class ArithOp : uint8_t { Add, Sub, Mul, Div };
 enum class CompareOp : uint8_t { Eq, Ne, Lt, Le, Gt, Ge };
 
-// The path of every node that has none (all but Column and Call).
-inline const NamePath kNoPath{};
-
+// A long statement makes many nodes: members ordered by size, so that no padding is wasted.
 struct Expr {
-    ExprKind kind = ExprKind::Null;
     SourcePos pos;
     uint32_t begin = 0;  // source span, for result column names
     uint32_t end = 0;
-    std::string_view text;            // views the statement, its upper-case copy or the arena
-    const NamePath* path = &kNoPath;  // held by the arena
+    std::string_view text;       // views the statement, its upper-case copy or the arena
+    std::span<const Name> path;  // Column and Call: the parts, held by the arena
     std::vector<ExprPtr> args;
     QueryPtr query;
+    int depth = 1;  // height of the tree below, subqueries included
+    ExprKind kind = ExprKind::Null;
     ArithOp arith = ArithOp::Add;
     CompareOp compare = CompareOp::Eq;
     bool negated = false;    // NOT LIKE, NOT IN, NOT BETWEEN, NOT EXISTS, IS NOT NULL
@@ -99,7 +99,6 @@ struct Expr {
     bool hasOperand = false;
     bool hasElse = false;
     bool grouped = false;    // written inside parentheses (keeps a || chain from flattening)
-    int depth = 1;           // height of the tree below, subqueries included
 };
 
 enum class JoinKind : uint8_t { Comma, Inner, Left, Right, Full, Cross };
@@ -185,7 +184,7 @@ struct Assignment {
     ExprPtr value = nullptr;
 };
 
-// Owner of every expression node of one statement, of their name paths and of the few texts
+// Owner of every expression node of one statement, of their name parts and of the few texts
 // that are not a piece of the statement: blocks freed together. The blocks go back to a small
 // per-thread reserve, so that the next statement builds its tree in memory already mapped (the
 // first touch of fresh pages costs more than building the nodes).
@@ -196,8 +195,9 @@ public:
     ExprArena(const ExprArena&) = delete;
     ExprArena& operator=(const ExprArena&) = delete;
 
-    Expr* make() { return new (nodes_.next()) Expr(); }
-    NamePath* makePath() { return new (paths_.next()) NamePath(); }
+    Expr* make() { return new (nodes_.next(1)) Expr(); }
+    // A copy of the path, its parts side by side.
+    std::span<const Name> keep(const NamePath& path);
     // Keeps a text (a string literal with doubled quotes) for as long as the nodes.
     std::string_view keep(std::string text);
 
@@ -210,26 +210,28 @@ private:
     static Block* takeBlock();
     static void giveBack(Block* block);
 
-    // Objects of one size laid out in blocks.
+    // Objects of one size laid out in blocks; `count` of them side by side.
     template <class T>
     struct Run {
         static constexpr std::size_t kPerBlock = kBlockBytes / sizeof(T);
         std::vector<Block*> blocks;
         std::size_t used = kPerBlock;  // objects made in the last block
 
-        void* next() {
-            if (used == kPerBlock) {
+        void* next(std::size_t count) {
+            if (used + count > kPerBlock) {
                 blocks.push_back(takeBlock());
                 used = 0;
             }
-            return blocks.back()->bytes + sizeof(T) * used++;
+            void* at = blocks.back()->bytes + sizeof(T) * used;
+            used += count;
+            return at;
         }
         std::size_t madeIn(std::size_t block) const { return block + 1 == blocks.size() ? used : kPerBlock; }
     };
-    static_assert(std::is_trivially_destructible_v<NamePath>);
+    static_assert(std::is_trivially_destructible_v<Name>);
 
     Run<Expr> nodes_;
-    Run<NamePath> paths_;
+    Run<Name> names_;
     std::deque<std::string> texts_;  // a deque: its strings never move, views stay valid
 };
 

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <string_view>
+
 #include "korva/engine/routines.h"
 #include "sqlite_errors.h"
 #include "table_definition.h"
@@ -10,16 +12,39 @@
 namespace korva::engine {
 namespace {
 
-// A prepared statement finalised on every path.
+const char* fileOf(sqlite3* db) {
+    const char* file = sqlite3_db_filename(db, "main");
+    return file != nullptr ? file : "";
+}
+
+sqlite3_stmt* prepare(sqlite3* db, std::string_view sql, unsigned flags) {
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), flags, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        throw sqliteError(db, rc, fileOf(db));
+    }
+    return stmt;
+}
+
+// A prepared statement finalised on every path; or one the catalog keeps, reset on every path.
 class Statement {
 public:
-    Statement(sqlite3* db, const std::string& sql) : db_(db) {
-        const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
-        if (rc != SQLITE_OK) {
-            throw sqliteError(db, rc, sqlite3_db_filename(db, "main") ? sqlite3_db_filename(db, "main") : "");
+    Statement(sqlite3* db, std::string_view sql) : db_(db), stmt_(prepare(db, sql, 0)) {}
+    // The statement kept in `slot`, prepared there on first use.
+    Statement(sqlite3* db, sqlite3_stmt*& slot, std::string_view sql) : db_(db), kept_(true) {
+        if (slot == nullptr) {
+            slot = prepare(db, sql, SQLITE_PREPARE_PERSISTENT);
+        }
+        stmt_ = slot;
+    }
+    ~Statement() {
+        if (kept_) {
+            sqlite3_reset(stmt_);
+        } else {
+            sqlite3_finalize(stmt_);
         }
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -30,8 +55,7 @@ public:
             return true;
         }
         if (rc != SQLITE_DONE) {
-            throw sqliteError(db_, rc,
-                              sqlite3_db_filename(db_, "main") ? sqlite3_db_filename(db_, "main") : "");
+            throw sqliteError(db_, rc, fileOf(db_));
         }
         return false;
     }
@@ -43,6 +67,7 @@ public:
 private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
+    bool kept_ = false;
 };
 
 bool contains(const std::string& s, const char* word) {
@@ -80,17 +105,24 @@ SqlType sqlTypeOfDeclared(const char* declared) {
     return SqlType::Unknown;
 }
 
-int64_t SqliteCatalog::schemaVersion(const char* schema) const {
-    Statement st(db_, std::string("PRAGMA ") + schema + ".schema_version");
+int64_t SqliteCatalog::schemaVersion(sqlite3_stmt*& slot, const char* pragma) {
+    Statement st(db_, slot, pragma);
     return st.step() ? sqlite3_column_int64(st.get(), 0) : 0;
+}
+
+void SqliteCatalog::release() {
+    for (sqlite3_stmt** slot : {&kept_.mainVersion, &kept_.tempVersion, &kept_.tableList}) {
+        sqlite3_finalize(*slot);
+        *slot = nullptr;
+    }
 }
 
 void SqliteCatalog::refresh() {
     if (db_ == nullptr) {
         return;
     }
-    const int64_t mainVersion = schemaVersion("main");
-    const int64_t tempVersion = schemaVersion("temp");
+    const int64_t mainVersion = schemaVersion(kept_.mainVersion, "PRAGMA main.schema_version");
+    const int64_t tempVersion = schemaVersion(kept_.tempVersion, "PRAGMA temp.schema_version");
     if (!loaded_ || mainVersion != mainVersion_ || tempVersion != tempVersion_) {
         readTableList();
         mainVersion_ = mainVersion;
@@ -107,7 +139,7 @@ void SqliteCatalog::readTableList() {
     entries_.clear();
     // Names, kinds and CREATE texts only: columns are read when a statement names the table.
     Statement st(
-        db_,
+        db_, kept_.tableList,
         "SELECT name, type, sql, 0 FROM main.sqlite_master WHERE type IN ('table', 'view') "
         "UNION ALL SELECT name, type, sql, 1 FROM temp.sqlite_master WHERE type IN ('table', 'view')");
     while (st.step()) {

@@ -10,6 +10,7 @@
 #include "translator.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace korva::engine {
 
@@ -20,6 +21,9 @@ SqlType sqlTypeOfDeclared(const char* declared);
 class SqliteCatalog : public Catalog {
 public:
     explicit SqliteCatalog(sqlite3*& db) : db_(db) {}
+    ~SqliteCatalog() { release(); }
+    SqliteCatalog(const SqliteCatalog&) = delete;
+    SqliteCatalog& operator=(const SqliteCatalog&) = delete;
 
     std::optional<CatalogTable> table(const std::string& upperName) override;
     // Lends the loaded table: valid until the next refresh(), which happens between translations.
@@ -32,6 +36,8 @@ public:
     // it before each translation; table() itself only reads when nothing is read).
     void refresh();
     void invalidate();
+    // Finalizes the statements the catalog keeps prepared; before the handle closes.
+    void release();
 
 private:
     // A table or view of the schema. Its columns are read the first time a statement names it:
@@ -50,10 +56,16 @@ private:
     bool readColumns(Entry& e);
     void readColumnsByPragma(Entry& e);
 
-    int64_t schemaVersion(const char* schema) const;
+    int64_t schemaVersion(sqlite3_stmt*& slot, const char* pragma);
     void readTableList();
 
     sqlite3*& db_;
+    // Run before every translation that is not cached: prepared once, kept until release().
+    struct KeptStatements {
+        sqlite3_stmt* mainVersion = nullptr;
+        sqlite3_stmt* tempVersion = nullptr;
+        sqlite3_stmt* tableList = nullptr;
+    } kept_;
     bool loaded_ = false;
     int64_t mainVersion_ = -1;
     int64_t tempVersion_ = -1;

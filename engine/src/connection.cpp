@@ -150,6 +150,7 @@ void Connection::Impl::close() {
         return;
     }
     clearCaches();
+    catalog.release();
     sqlite3_close_v2(db);  // statements still held by cursors keep the handle until they end
     db = nullptr;
 }

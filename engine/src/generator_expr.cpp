@@ -104,7 +104,7 @@ bool isLiteral(const Expr& e) {
     return e.kind == ExprKind::Number || e.kind == ExprKind::String || e.kind == ExprKind::DateLiteral;
 }
 
-std::string quotedPath(const NamePath& path) {
+std::string quotedPath(std::span<const Name> path) {
     std::string text;
     for (const Name& n : path) {
         if (!text.empty()) text += '.';
@@ -163,7 +163,7 @@ std::string quoteString(std::string_view text) {
     return out;
 }
 
-std::string joinPath(const NamePath& path) {
+std::string joinPath(std::span<const Name> path) {
     std::string out;
     for (const Name& n : path) {
         if (!out.empty()) out += '.';
@@ -258,7 +258,7 @@ bool isRowid(const Name& n) { return !n.quoted && n.text == "ROWID"; }
 }  // namespace
 
 Resolution Generator::resolve(const Expr& e, const Scope& scope) {
-    const NamePath& p = *e.path;
+    const std::span<const Name> p = e.path;
     const Name& last = p.back();
     int level = 0;
     for (const Scope* s = &scope; s != nullptr; s = s->parent, ++level) {
@@ -574,8 +574,8 @@ SqlType Generator::subquery(const Expr& e, const Scope& scope, const char* prefi
 // ---- calls -----------------------------------------------------------------------------------
 
 SqlType Generator::call(const Expr& e, const Scope& scope, ExprContext ctx) {
-    if (e.path->size() == 1 && !(*e.path)[0].quoted) {
-        if (const BuiltinDef* def = findBuiltin((*e.path)[0].text)) {
+    if (e.path.size() == 1 && !e.path[0].quoted) {
+        if (const BuiltinDef* def = findBuiltin(e.path[0].text)) {
             const int n = static_cast<int>(e.args.size());
             const bool star = e.starArg && def->id == Builtin::Count;
             if (!star && (n < def->minArgs || (def->maxArgs >= 0 && n > def->maxArgs))) {
@@ -594,10 +594,10 @@ SqlType Generator::call(const Expr& e, const Scope& scope, ExprContext ctx) {
 }
 
 SqlType Generator::routineCall(const Expr& e, const Scope& scope, ExprContext ctx) {
-    const std::string name = joinPath(*e.path);
+    const std::string name = joinPath(e.path);
     auto info = routineInfo(name);
     if (!info) {
-        if (e.path->size() == 1) failAt(kInvalidIdentifier, quotedPath(*e.path) + ": invalid identifier", e.pos);
+        if (e.path.size() == 1) failAt(kInvalidIdentifier, quotedPath(e.path) + ": invalid identifier", e.pos);
         failAt(kRoutineNotFound, "PLS-00201: identifier '" + name + "' must be declared", e.pos);
     }
     if (!info->isFunction) {

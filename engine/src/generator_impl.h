@@ -195,7 +195,7 @@ std::string quoteIdent(std::string_view name);
 void appendQuoted(std::string& out, std::string_view name);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 std::string quoteString(std::string_view text);
-std::string joinPath(const NamePath& path);
+std::string joinPath(std::span<const Name> path);
 // A number literal the server would read from this text, as SQLite text; empty when not one.
 std::string numberLiteral(std::string_view text);
 // Flattens the top-level AND of a condition into its conjuncts.

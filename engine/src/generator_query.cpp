@@ -203,8 +203,9 @@ std::vector<OutColumn> Generator::core(const SelectCore& c, const Scope* outer,
     selectList(c, scope, named, columns);
     if (inPlace) {
         out_ += " FROM ";
-        std::rotate(out_.begin() + static_cast<std::ptrdiff_t>(start),
-                    out_.begin() + static_cast<std::ptrdiff_t>(head), out_.end());
+        const std::string list = out_.substr(head);  // short: the long text moves once, in place
+        out_.resize(head);
+        out_.insert(start, list);
     }
     std::vector<const Expr*> markedWhere;
     fromClause(c, scope, where, markedWhere);
@@ -538,9 +539,9 @@ void Generator::orderBy(const std::vector<OrderItem>& items, const Scope* scope,
             if (position < 1 || position > static_cast<long long>(columns.size())) {
                 failAt(1785, "ORDER BY item must be the number of a SELECT-list expression", e.pos);
             }
-        } else if (e.kind == ExprKind::Column && e.path->size() == 1 && !e.outerMark) {
+        } else if (e.kind == ExprKind::Column && e.path.size() == 1 && !e.outerMark) {
             for (std::size_t k = 0; k < columns.size() && position == 0; ++k) {
-                if (columns[k].name == (*e.path)[0].text) position = static_cast<long long>(k) + 1;
+                if (columns[k].name == e.path[0].text) position = static_cast<long long>(k) + 1;
             }
         }
         if (position > 0) {

@@ -994,9 +994,7 @@ private:
     ExprPtr nameOrCall() {
         const Token& first = cur();
         ExprPtr e = node(ExprKind::Column, first);
-        NamePath* path = arena_->makePath();
-        *path = namePath();
-        e->path = path;
+        e->path = arena_->keep(namePath());
         if (at(TokenType::LParen)) {
             if (ahead(1).type == TokenType::Plus && ahead(2).type == TokenType::RParen) {
                 advance();

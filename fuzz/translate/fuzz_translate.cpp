@@ -1,5 +1,6 @@
 // Arbitrary text through translateStatement and splitScript with a small fixed catalog: every
-// input must end in a translation or a korva::engine::Error, never in a crash or a hang.
+// input must end in a translation or a korva::engine::Error, never in a crash or a hang. The
+// same text goes through the reader of CREATE TABLE texts, which must answer or decline.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "korva/engine/error.h"
+#include "table_definition.h"
 #include "translator.h"
 
 namespace {
@@ -55,5 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     translate(text, catalog);
     for (const std::string& statement : korva::engine::splitScript(text)) translate(statement, catalog);
+    (void)korva::engine::columnsOfCreateTable(text);
     return 0;
 }
