@@ -70,8 +70,8 @@ private:
     bool kept_ = false;
 };
 
-bool contains(const std::string& s, const char* word) {
-    return s.find(word) != std::string::npos;
+bool contains(std::string_view s, std::string_view word) {
+    return s.find(word) != std::string_view::npos;
 }
 
 std::string quoted(const std::string& name) {
@@ -91,7 +91,21 @@ SqlType sqlTypeOfDeclared(const char* declared) {
     if (declared == nullptr) {
         return SqlType::Unknown;
     }
-    const std::string t = utf8::toUpperAscii(declared);
+    // Upper case in a buffer on the stack: declared types are short, and every column has one.
+    const std::string_view text(declared);
+    char buffer[64];
+    std::string longText;
+    std::string_view t;
+    if (text.size() <= sizeof buffer) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            buffer[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        t = std::string_view(buffer, text.size());
+    } else {
+        longText = utf8::toUpperAscii(text);
+        t = longText;
+    }
     if (contains(t, "DATE") || contains(t, "TIMESTAMP")) {
         return SqlType::Date;
     }

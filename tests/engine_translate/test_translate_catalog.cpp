@@ -129,6 +129,29 @@ TEST(DefinitionTextTest, TextsThatAreNoPlainTableAreDeclined) {
         EXPECT_FALSE(columnsOfCreateTable(text).has_value()) << text;
 }
 
+TEST(DeclaredTypeTest, DeclaredTypesMapToStaticTypesWhateverTheirCaseOrLength) {
+    const struct {
+        const char* declared;
+        SqlType expected;
+    } cases[] = {
+        {"NUMBER(10,2)", SqlType::Number},
+        {"integer", SqlType::Number},
+        {"double precision", SqlType::Number},
+        {"VARCHAR2(30)", SqlType::Text},
+        {"clob", SqlType::Text},
+        {"Date", SqlType::Date},
+        {"TIMESTAMP", SqlType::Date},
+        {"BLOB", SqlType::Unknown},
+        {"", SqlType::Unknown},
+        {nullptr, SqlType::Unknown},
+        {"national character varying, declared with a name longer than any buffer of sixty-four", SqlType::Text},
+        {"a type name longer than sixty-four characters that ends with a date", SqlType::Date},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sqlTypeOfDeclared(c.declared), c.expected) << (c.declared ? c.declared : "(null)");
+    }
+}
+
 class CatalogTest : public ::testing::Test {
 protected:
     FixtureDatabase database{FixtureCatalog{}};
