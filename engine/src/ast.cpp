@@ -1,55 +1,42 @@
 #include "ast.h"
 
 namespace korva::engine::dialect {
-namespace {
 
-// Spare blocks of the thread, freed when the thread ends. Bounded: a statement far longer than
-// usual does not leave its memory held for good.
-class SpareBlocks {
-public:
-    static constexpr std::size_t kMaxBlocks = 16;
-
-    ~SpareBlocks() {
-        for (ExprArena::Block* b : blocks_) {
-            delete b;
-        }
+BlockPool::~BlockPool() {
+    for (ExprArena::Block* b : blocks_) {
+        delete b;
     }
-    ExprArena::Block* take() {
-        if (blocks_.empty()) {
-            return new ExprArena::Block;
-        }
-        ExprArena::Block* b = blocks_.back();
-        blocks_.pop_back();
-        return b;
+}
+
+ExprArena::Block* BlockPool::take() {
+    if (blocks_.empty()) {
+        return new ExprArena::Block;
     }
-    void giveBack(ExprArena::Block* b) {
-        if (blocks_.size() >= kMaxBlocks) {
-            delete b;
-            return;
-        }
-        if (blocks_.capacity() == 0) {
-            blocks_.reserve(kMaxBlocks);
-        }
-        blocks_.push_back(b);
+    ExprArena::Block* b = blocks_.back();
+    blocks_.pop_back();
+    return b;
+}
+
+void BlockPool::giveBack(ExprArena::Block* block) {
+    if (blocks_.size() >= kMaxBlocks) {
+        delete block;
+        return;
     }
-
-private:
-    std::vector<ExprArena::Block*> blocks_;
-};
-
-thread_local SpareBlocks spareBlocks;
-
-}  // namespace
+    if (blocks_.capacity() == 0) {
+        blocks_.reserve(kMaxBlocks);
+    }
+    blocks_.push_back(block);
+}
 
 ExprArena::~ExprArena() {
     for (std::size_t i = 0; i < nodes_.blocks.size(); ++i) {
         for (std::size_t k = 0; k < nodes_.madeIn(i); ++k) {
             std::launder(reinterpret_cast<Expr*>(nodes_.blocks[i]->bytes + k * sizeof(Expr)))->~Expr();
         }
-        giveBack(nodes_.blocks[i]);
+        giveBack(nodes_.pool, nodes_.blocks[i]);
     }
     for (Block* b : names_.blocks) {
-        giveBack(b);
+        giveBack(names_.pool, b);
     }
 }
 
@@ -68,12 +55,16 @@ std::string_view ExprArena::keep(std::string text) {
     return texts_.emplace_back(std::move(text));
 }
 
-ExprArena::Block* ExprArena::takeBlock() {
-    return spareBlocks.take();
+ExprArena::Block* ExprArena::takeBlock(BlockPool* pool) {
+    return pool != nullptr ? pool->take() : new Block;
 }
 
-void ExprArena::giveBack(Block* block) {
-    spareBlocks.giveBack(block);
+void ExprArena::giveBack(BlockPool* pool, Block* block) {
+    if (pool != nullptr) {
+        pool->giveBack(block);
+    } else {
+        delete block;
+    }
 }
 
 }  // namespace korva::engine::dialect

@@ -184,13 +184,15 @@ struct Assignment {
     ExprPtr value = nullptr;
 };
 
+class BlockPool;
+
 // Owner of every expression node of one statement, of their name parts and of the few texts
-// that are not a piece of the statement: blocks freed together. The blocks go back to a small
-// per-thread reserve, so that the next statement builds its tree in memory already mapped (the
-// first touch of fresh pages costs more than building the nodes).
+// that are not a piece of the statement: blocks freed together. Given a pool, the blocks come
+// from it and go back to it, so that the next statement builds its tree in memory already
+// mapped (the first touch of fresh pages costs more than building the nodes).
 class ExprArena {
 public:
-    ExprArena() = default;
+    explicit ExprArena(BlockPool* pool = nullptr) : nodes_(pool), names_(pool) {}
     ~ExprArena();
     ExprArena(const ExprArena&) = delete;
     ExprArena& operator=(const ExprArena&) = delete;
@@ -207,19 +209,21 @@ public:
     };
 
 private:
-    static Block* takeBlock();
-    static void giveBack(Block* block);
+    static Block* takeBlock(BlockPool* pool);
+    static void giveBack(BlockPool* pool, Block* block);
 
     // Objects of one size laid out in blocks; `count` of them side by side.
     template <class T>
     struct Run {
         static constexpr std::size_t kPerBlock = kBlockBytes / sizeof(T);
+        explicit Run(BlockPool* from) : pool(from) {}
+        BlockPool* pool;
         std::vector<Block*> blocks;
         std::size_t used = kPerBlock;  // objects made in the last block
 
         void* next(std::size_t count) {
             if (used + count > kPerBlock) {
-                blocks.push_back(takeBlock());
+                blocks.push_back(takeBlock(pool));
                 used = 0;
             }
             void* at = blocks.back()->bytes + sizeof(T) * used;
@@ -233,6 +237,24 @@ private:
     Run<Expr> nodes_;
     Run<Name> names_;
     std::deque<std::string> texts_;  // a deque: its strings never move, views stay valid
+};
+
+// Spare blocks kept between statements for their arenas. Bounded: a statement far longer than
+// usual does not leave its memory held for good. Used by one thread at a time.
+class BlockPool {
+public:
+    static constexpr std::size_t kMaxBlocks = 16;
+
+    BlockPool() = default;
+    ~BlockPool();
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+
+    ExprArena::Block* take();
+    void giveBack(ExprArena::Block* block);
+
+private:
+    std::vector<ExprArena::Block*> blocks_;
 };
 
 struct Statement;

@@ -214,7 +214,7 @@ std::shared_ptr<const Translation> Connection::Impl::translation(std::string_vie
         return it->second;
     }
     catalog.refresh();
-    auto t = std::make_shared<const Translation>(translateStatement(sql, catalog));
+    auto t = std::make_shared<const Translation>(translateStatement(sql, catalog, scratch));
     if (translations.size() >= kMaxTranslations) {
         forgetTranslations();
         clearStatements();  // their statements are keyed by the translations just dropped

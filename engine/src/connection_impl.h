@@ -68,6 +68,7 @@ struct Connection::Impl {
     Connection& owner;
     sqlite3* db = nullptr;
     SqliteCatalog catalog;
+    TranslationScratch scratch;  // memory one translation after another reuses
 
     AccessPolicy policy;
     RoleVerifier roleVerifier;

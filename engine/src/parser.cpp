@@ -26,11 +26,11 @@ CompareOp compareOp(TokenType t) {
 
 class Parser {
 public:
-    Parser(std::string_view sql, std::string_view upperSql, const std::vector<Token>& tokens)
-        : sql_(sql), upper_(upperSql), tokens_(tokens) {}
+    Parser(std::string_view sql, std::string_view upperSql, const std::vector<Token>& tokens, BlockPool* pool)
+        : sql_(sql), upper_(upperSql), tokens_(tokens), pool_(pool) {}
 
     StatementPtr statement() {
-        auto arena = std::make_unique<ExprArena>();
+        auto arena = std::make_unique<ExprArena>(pool_);
         arena_ = arena.get();
         if (at(TokenType::End)) fail(900, "invalid SQL statement");
         StatementPtr stmt;
@@ -1057,6 +1057,7 @@ private:
     std::string_view sql_;
     std::string_view upper_;
     const std::vector<Token>& tokens_;
+    BlockPool* pool_;
     ExprArena* arena_ = nullptr;
     std::size_t at_ = 0;
     uint32_t lastEnd_ = 0;
@@ -1065,8 +1066,9 @@ private:
 
 }  // namespace
 
-StatementPtr parseStatement(std::string_view sql, std::string_view upperSql, const std::vector<Token>& tokens) {
-    return Parser(sql, upperSql, tokens).statement();
+StatementPtr parseStatement(std::string_view sql, std::string_view upperSql, const std::vector<Token>& tokens,
+                            BlockPool* pool) {
+    return Parser(sql, upperSql, tokens, pool).statement();
 }
 
 }  // namespace korva::engine::dialect

@@ -18,6 +18,8 @@ inline constexpr int kMaxTreeHeight = 2 * kMaxNesting;
 // a server-style code and the position of the fault. `upperSql` is the statement with the
 // letters of its unquoted words and parameter names upper-cased (see tokenize); names and texts
 // in the tree view it and `sql`.
-StatementPtr parseStatement(std::string_view sql, std::string_view upperSql, const std::vector<Token>& tokens);
+// `pool`, when given, lends the memory of the tree's nodes (see ExprArena) and must outlive it.
+StatementPtr parseStatement(std::string_view sql, std::string_view upperSql, const std::vector<Token>& tokens,
+                            BlockPool* pool = nullptr);
 
 }  // namespace korva::engine::dialect

@@ -5,15 +5,13 @@
 #include "translator.h"
 
 namespace korva::engine {
-namespace {
 
-// The tokens and the upper-case copy of the statement, kept by the thread between statements:
-// a long statement then reuses memory already mapped instead of touching fresh pages.
-struct Workspace {
+struct TranslationScratch::Buffers {
     static constexpr std::size_t kMaxKeptBytes = 256 * 1024;  // beyond it a statement's buffers go
 
     std::vector<dialect::Token> tokens;
     std::string upper;
+    dialect::BlockPool nodes;
     bool busy = false;
 
     void trim() {
@@ -26,31 +24,39 @@ struct Workspace {
     }
 };
 
-thread_local Workspace workspace;
+TranslationScratch::TranslationScratch() : buffers_(std::make_unique<Buffers>()) {}
+TranslationScratch::~TranslationScratch() = default;
 
-Translation translateWith(std::string_view sql, Catalog& catalog, std::vector<dialect::Token>& tokens,
-                          std::string& upper) {
-    dialect::tokenize(sql, &upper, tokens);
-    const dialect::StatementPtr statement = dialect::parseStatement(sql, upper, tokens);
-    return dialect::generateTranslation(*statement, sql, tokens, catalog);
+namespace {
+
+Translation translateWith(std::string_view sql, Catalog& catalog, TranslationScratch::Buffers& buffers) {
+    dialect::tokenize(sql, &buffers.upper, buffers.tokens);
+    const dialect::StatementPtr statement =
+        dialect::parseStatement(sql, buffers.upper, buffers.tokens, &buffers.nodes);
+    return dialect::generateTranslation(*statement, sql, buffers.tokens, catalog);
 }
 
 }  // namespace
 
-Translation translateStatement(std::string_view sql, Catalog& catalog) {
-    if (workspace.busy) {  // a translation inside a translation (a catalog that translates)
-        std::vector<dialect::Token> tokens;
-        std::string upper;
-        return translateWith(sql, catalog, tokens, upper);
+Translation translateStatement(std::string_view sql, Catalog& catalog, TranslationScratch& scratch) {
+    TranslationScratch::Buffers& buffers = *scratch.buffers_;
+    if (buffers.busy) {  // a translation inside a translation (a catalog that translates)
+        return translateStatement(sql, catalog);
     }
-    workspace.busy = true;
+    buffers.busy = true;
     struct Release {
+        TranslationScratch::Buffers& buffers;
         ~Release() {
-            workspace.trim();
-            workspace.busy = false;
+            buffers.trim();
+            buffers.busy = false;
         }
-    } release;
-    return translateWith(sql, catalog, workspace.tokens, workspace.upper);
+    } release{buffers};
+    return translateWith(sql, catalog, buffers);
+}
+
+Translation translateStatement(std::string_view sql, Catalog& catalog) {
+    TranslationScratch scratch;
+    return translateStatement(sql, catalog, scratch);
 }
 
 }  // namespace korva::engine

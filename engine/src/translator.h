@@ -76,10 +76,30 @@ struct Translation {
     std::string rolePassword;
 };
 
+// Memory that one translation after another reuses: the tokens, the upper-case copy and the
+// blocks of syntax-tree nodes of the last statements. The first touch of a fresh page costs more
+// than translating a long statement, so a connection keeps one. Used by one thread at a time.
+class TranslationScratch {
+public:
+    TranslationScratch();
+    ~TranslationScratch();
+    TranslationScratch(const TranslationScratch&) = delete;
+    TranslationScratch& operator=(const TranslationScratch&) = delete;
+
+    struct Buffers;
+
+private:
+    friend Translation translateStatement(std::string_view sql, Catalog& catalog,
+                                          TranslationScratch& scratch);
+    std::unique_ptr<Buffers> buffers_;
+};
+
 // Translates one statement (a trailing ";" is allowed; a block ends with "END;").
 // Throws Error with a server-style code and a text naming the position (line and column) or the
 // object at fault.
 Translation translateStatement(std::string_view sql, Catalog& catalog);
+// The same with the memory of earlier translations.
+Translation translateStatement(std::string_view sql, Catalog& catalog, TranslationScratch& scratch);
 
 // Splits a script into statements: a statement ends with ";" at the end of a line (outside
 // quotes and comments); a block (BEGIN/DECLARE ... END;) ends with a line holding only "/".

@@ -43,9 +43,15 @@ private:
     std::map<std::string, RoutineInfo> routines_;
 };
 
+// Memory reused from one input to the next, as a connection reuses it.
+korva::engine::TranslationScratch& scratch() {
+    static korva::engine::TranslationScratch kept;
+    return kept;
+}
+
 void translate(std::string_view sql, korva::engine::Catalog& catalog) {
     try {
-        korva::engine::translateStatement(sql, catalog);
+        korva::engine::translateStatement(sql, catalog, scratch());
     } catch (const korva::engine::Error&) {
     }
 }

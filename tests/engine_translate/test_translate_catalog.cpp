@@ -144,7 +144,8 @@ TEST(DeclaredTypeTest, DeclaredTypesMapToStaticTypesWhateverTheirCaseOrLength) {
         {"BLOB", SqlType::Unknown},
         {"", SqlType::Unknown},
         {nullptr, SqlType::Unknown},
-        {"national character varying, declared with a name longer than any buffer of sixty-four", SqlType::Text},
+        {"national character varying, declared with a name longer than any buffer of sixty-four",
+         SqlType::Text},
         {"a type name longer than sixty-four characters that ends with a date", SqlType::Date},
     };
     for (const auto& c : cases) {
