@@ -104,7 +104,7 @@ struct Expr {
 enum class JoinKind : uint8_t { Comma, Inner, Left, Right, Full, Cross };
 
 struct FromItem {
-    NamePath table;   // empty for a subquery
+    std::span<const Name> table;  // held by the arena; empty for a subquery
     QueryPtr subquery;
     std::optional<Name> alias;
     JoinKind join = JoinKind::Comma;  // how it joins the items before it
@@ -115,7 +115,7 @@ struct FromItem {
 struct SelectItem {
     ExprPtr expr = nullptr;  // null for * and alias.*
     bool star = false;
-    NamePath starQualifier;  // alias.* (empty for a bare *)
+    std::span<const Name> starQualifier;  // alias.*, held by the arena (empty for a bare *)
     std::optional<Name> alias;
     SourcePos pos;
     uint32_t begin = 0;  // source span of the expression, for the result column name

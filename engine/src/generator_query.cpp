@@ -17,7 +17,7 @@ const char* setOpText(SetOp op) {
     }
 }
 
-bool isDual(const NamePath& path) {
+bool isDual(std::span<const Name> path) {
     if (path.size() == 1) return !path[0].quoted && path[0].text == "DUAL";
     return path.size() == 2 && !path[0].quoted && !path[1].quoted && path[0].text == "SYS" && path[1].text == "DUAL";
 }
@@ -268,7 +268,7 @@ Source Generator::makeSource(const FromItem& item, bool keepOrder, bool inPlace)
         src.emitAlias = quoteIdent(src.aliased ? item.alias->text : "$V" + std::to_string(++synthetic_));
         return src;
     }
-    const NamePath& path = item.table;
+    const std::span<const Name> path = item.table;
     src.refName = src.aliased ? item.alias->text : path.back().text;
     src.emitAlias = quoteIdent(src.refName);
     if (isDual(path)) {
@@ -340,7 +340,7 @@ void Generator::selectList(const SelectCore& c, const Scope& scope, bool named, 
 // * and alias.* become the columns themselves, so that their names and types carry through.
 void Generator::expandStar(const SelectItem& item, const Scope& scope, bool named,
                            std::vector<OutColumn>& columns) {
-    const NamePath& q = item.starQualifier;
+    const std::span<const Name> q = item.starQualifier;
     bool matched = false;
     bool first = true;
     for (const Source& src : scope.sources) {

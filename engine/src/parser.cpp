@@ -626,7 +626,7 @@ private:
         }
         if (qualifiedStarAhead()) {
             item.star = true;
-            item.starQualifier = namePath();
+            item.starQualifier = arena_->keep(namePath());
             advance();  // .
             advance();  // *
             return item;
@@ -697,7 +697,7 @@ private:
             item.subquery = query();
             expectRightParen();
         } else {
-            item.table = tableName();
+            item.table = arena_->keep(tableName());
         }
         acceptKeyword(Kw::AS);
         if (atPlainName()) item.alias = name();
