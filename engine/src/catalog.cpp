@@ -74,6 +74,14 @@ bool contains(std::string_view s, std::string_view word) {
     return s.find(word) != std::string_view::npos;
 }
 
+void upperAsciiInPlace(std::string& text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+}
+
 std::string quoted(const std::string& name) {
     std::string out = "\"";
     for (char c : name) {
@@ -88,11 +96,11 @@ std::string quoted(const std::string& name) {
 }  // namespace
 
 SqlType sqlTypeOfDeclared(const char* declared) {
-    if (declared == nullptr) {
-        return SqlType::Unknown;
-    }
+    return declared != nullptr ? sqlTypeOfDeclared(std::string_view(declared)) : SqlType::Unknown;
+}
+
+SqlType sqlTypeOfDeclared(std::string_view text) {
     // Upper case in a buffer on the stack: declared types are short, and every column has one.
-    const std::string_view text(declared);
     char buffer[64];
     std::string longText;
     std::string_view t;
@@ -183,8 +191,10 @@ bool SqliteCatalog::readColumns(Entry& e) {
         return e.usable;
     }
     e.table.columns.reserve(declared->size());
-    for (const DeclaredColumn& c : *declared) {
-        e.table.columns.push_back({utf8::toUpperAscii(c.name), sqlTypeOfDeclared(c.type.c_str())});
+    for (DeclaredColumn& c : *declared) {
+        std::string name = std::move(c.name);
+        upperAsciiInPlace(name);
+        e.table.columns.push_back({std::move(name), sqlTypeOfDeclared(c.type)});
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace korva::engine {
 // Declared column type to static type: NUMBER/INTEGER/NUMERIC -> Number, VARCHAR2/CHAR/CLOB/TEXT
 // -> Text, DATE -> Date, anything else Unknown.
 SqlType sqlTypeOfDeclared(const char* declared);
+SqlType sqlTypeOfDeclared(std::string_view declared);
 
 class SqliteCatalog : public Catalog {
 public:

@@ -81,6 +81,8 @@ private:
             const char c = sql_[pos_];
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
                 ++pos_;
+            } else if (c != '-' && c != '/') {
+                break;
             } else if (sql_.substr(pos_, 2) == "--") {
                 const std::size_t eol = sql_.find('\n', pos_);
                 pos_ = eol == std::string_view::npos ? sql_.size() : eol + 1;
@@ -265,7 +267,7 @@ private:
             }
         }
         if (typed) {
-            column.type = std::string(lexer_.text().substr(typeBegin, typeEnd - typeBegin));
+            column.type = lexer_.text().substr(typeBegin, typeEnd - typeBegin);
         }
         return skipConstraints();
     }

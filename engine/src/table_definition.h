@@ -11,10 +11,11 @@ namespace korva::engine {
 
 struct DeclaredColumn {
     std::string name;  // as SQLite reports it: without its quotes
-    std::string type;  // the declared type as written ("NUMBER(10,2)"), empty when none
+    std::string_view type;  // the declared type as written ("NUMBER(10,2)"), a view of the text read
 };
 
-// The columns of a CREATE TABLE statement in table order, as PRAGMA table_info lists them; nullopt
+// The columns of a CREATE TABLE statement in table order, as PRAGMA table_info lists them (types
+// view `sql`, which must outlive them; an empty type when none is declared); nullopt
 // when the text is not a plain table definition (virtual table, generated column, a comment
 // inside a type, quoted type names ...).
 std::optional<std::vector<DeclaredColumn>> columnsOfCreateTable(std::string_view sql);

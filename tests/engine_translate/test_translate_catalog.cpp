@@ -88,7 +88,7 @@ TEST_P(DefinitionTest, ColumnsReadFromTheTextAreTheOnesSqliteReports) {
     if (columns) {
         std::vector<PragmaColumn> read;
         for (const DeclaredColumn& column : *columns)
-            read.push_back({column.name, column.type});
+            read.push_back({column.name, std::string(column.type)});
         EXPECT_EQ(read, expected) << sql;
     }
 
