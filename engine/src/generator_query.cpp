@@ -174,7 +174,9 @@ std::vector<OutColumn> Generator::core(const SelectCore& c, const Scope* outer,
 
     std::vector<const Expr*> where;
     std::vector<const Expr*> all;
+    if (c.where) all.reserve(16);  // one allocation for the conjuncts of a usual WHERE
     conjuncts(c.where, all);
+    where.reserve(all.size());
     std::string limit;
     for (const Expr* conjunct : all) {
         std::string one;
@@ -395,16 +397,24 @@ void Generator::fromClause(const SelectCore& c, Scope& scope, std::vector<const 
     bool ansi = false;
     for (const FromItem& item : c.from) ansi = ansi || item.join != JoinKind::Comma;
 
-    std::vector<int> parent(n, -1);
-    std::vector<bool> optional(n, false);
-    std::vector<std::vector<const Expr*>> on(n);
+    // Where each source goes: outer-joined to a parent or not. Left empty, like the conditions
+    // of the joins, while no (+) is met: most blocks have none.
+    struct Placement {
+        int parent = -1;
+        bool optional = false;
+        bool placed = false;
+    };
+    std::vector<Placement> placement;
+    std::vector<std::pair<std::size_t, const Expr*>> on;  // marked conjuncts by source, in order
     std::vector<const Expr*> remaining;
+    remaining.reserve(where.size());
     for (const Expr* conjunct : where) {
         if (!containsMark(*conjunct)) {
             remaining.push_back(conjunct);
             continue;
         }
         if (ansi) failAt(25156, "old style outer join (+) cannot be used with ANSI joins", conjunct->pos);
+        if (placement.empty()) placement.resize(n);
         MarkScan scan;
         scanMarks(*conjunct, scope, scan, false);
         if (scan.underOrIn) failAt(1719, "outer join operator (+) not allowed in operand of OR or IN", scan.markPos);
@@ -413,50 +423,59 @@ void Generator::fromClause(const SelectCore& c, Scope& scope, std::vector<const 
             failAt(1468, "a predicate may reference only one outer-joined table", conjunct->pos);
         }
         const int joined = scan.marked.front();
-        std::vector<int> others;
+        std::size_t others = 0;
+        int other = -1;
         for (int s : scan.unmarked) {
-            if (s != joined) others.push_back(s);
+            if (s != joined && others++ == 0) other = s;
         }
-        if (others.size() > 1 || (others.size() == 1 && parent[joined] >= 0 && parent[joined] != others[0])) {
+        Placement& joinedPlacement = placement[static_cast<std::size_t>(joined)];
+        if (others > 1 || (others == 1 && joinedPlacement.parent >= 0 && joinedPlacement.parent != other)) {
             failAt(1417, "a table may be outer joined to at most one other table", conjunct->pos);
         }
-        if (others.size() == 1) parent[joined] = others[0];
-        optional[joined] = true;
-        on[joined].push_back(conjunct);
+        if (others == 1) joinedPlacement.parent = other;
+        joinedPlacement.optional = true;
+        on.emplace_back(static_cast<std::size_t>(joined), conjunct);
     }
 
-    std::vector<int> order;
-    std::vector<bool> placed(n, false);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!optional[i]) {
-            order.push_back(static_cast<int>(i));
-            placed[i] = true;
-        }
-    }
-    if (order.empty() && n > 0) {
-        // Nothing to join to: a table outer-joined to constants only is read as it stands, its
-        // marked conditions filtering it.
-        std::size_t first = 0;
-        while (first < n && parent[first] >= 0) ++first;
-        if (first == n) failAt(1416, "two tables cannot be outer-joined to each other", scope.sources[0].pos);
-        optional[first] = false;
-        markedWhere.insert(markedWhere.end(), on[first].begin(), on[first].end());
-        on[first].clear();
-        order.push_back(static_cast<int>(first));
-        placed[first] = true;
-    }
-    while (order.size() < n) {
-        bool progress = false;
+    std::vector<std::size_t> order;  // empty: the sources as written
+    if (!placement.empty()) {
+        order.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
-            if (placed[i] || (parent[i] >= 0 && !placed[static_cast<std::size_t>(parent[i])])) continue;
-            order.push_back(static_cast<int>(i));
-            placed[i] = true;
-            progress = true;
+            if (!placement[i].optional) {
+                order.push_back(i);
+                placement[i].placed = true;
+            }
         }
-        if (!progress) {
-            std::size_t stuck = 0;
-            while (placed[stuck]) ++stuck;
-            failAt(1416, "two tables cannot be outer-joined to each other", scope.sources[stuck].pos);
+        if (order.empty() && n > 0) {
+            // Nothing to join to: a table outer-joined to constants only is read as it stands, its
+            // marked conditions filtering it.
+            std::size_t first = 0;
+            while (first < n && placement[first].parent >= 0) ++first;
+            if (first == n) failAt(1416, "two tables cannot be outer-joined to each other", scope.sources[0].pos);
+            placement[first].optional = false;
+            for (const auto& [source, conjunct] : on) {
+                if (source == first) markedWhere.push_back(conjunct);
+            }
+            std::erase_if(on, [&](const auto& entry) { return entry.first == first; });
+            order.push_back(first);
+            placement[first].placed = true;
+        }
+        while (order.size() < n) {
+            bool progress = false;
+            for (std::size_t i = 0; i < n; ++i) {
+                const int parent = placement[i].parent;
+                if (placement[i].placed || (parent >= 0 && !placement[static_cast<std::size_t>(parent)].placed)) {
+                    continue;
+                }
+                order.push_back(i);
+                placement[i].placed = true;
+                progress = true;
+            }
+            if (!progress) {
+                std::size_t stuck = 0;
+                while (placement[stuck].placed) ++stuck;
+                failAt(1416, "two tables cannot be outer-joined to each other", scope.sources[stuck].pos);
+            }
         }
     }
 
@@ -481,16 +500,19 @@ void Generator::fromClause(const SelectCore& c, Scope& scope, std::vector<const 
     } else {
         ExprContext marks;
         marks.outerMarks = true;
-        for (std::size_t k = 0; k < order.size(); ++k) {
-            const auto i = static_cast<std::size_t>(order[k]);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = order.empty() ? k : order[k];
             const Source& src = scope.sources[i];
-            if (k > 0) out_ += optional[i] ? " LEFT JOIN " : ", ";
+            if (k > 0) out_ += !placement.empty() && placement[i].optional ? " LEFT JOIN " : ", ";
             if (!inPlace) out_ += src.body;
             out_ += " AS ";
             out_ += src.emitAlias;
-            for (std::size_t j = 0; j < on[i].size(); ++j) {
-                out_ += j == 0 ? " ON " : " AND ";
-                expr(*on[i][j], scope, marks, kLevelNot);
+            bool first = true;
+            for (const auto& [source, conjunct] : on) {
+                if (source != i) continue;
+                out_ += first ? " ON " : " AND ";
+                first = false;
+                expr(*conjunct, scope, marks, kLevelNot);
             }
         }
     }
