@@ -81,8 +81,6 @@ enum class CompareOp : uint8_t { Eq, Ne, Lt, Le, Gt, Ge };
 // A long statement makes many nodes: members ordered by size, so that no padding is wasted.
 struct Expr {
     SourcePos pos;
-    uint32_t begin = 0;  // source span, for result column names
-    uint32_t end = 0;
     std::string_view text;       // views the statement, its upper-case copy or the arena
     std::span<const Name> path;  // Column and Call: the parts, held by the arena
     std::vector<ExprPtr> args;

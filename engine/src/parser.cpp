@@ -709,8 +709,6 @@ private:
         Expr* e = arena_->make();
         e->kind = kind;
         e->pos = first.pos;
-        e->begin = first.begin;
-        e->end = first.end;
         return e;
     }
 
@@ -718,16 +716,14 @@ private:
         Expr* e = arena_->make();
         e->kind = kind;
         e->pos = first->pos;
-        e->begin = first->begin;
         e->args.reserve(2);
         e->args.push_back(first);
         return e;
     }
 
-    // Ends a node at the last token read and measures its height. Chains (a + b - c || d ...)
+    // Measures the height of a finished node. Chains (a + b - c || d ...)
     // build trees without recursion, so the height is checked here as well as the nesting.
     void close(Expr& e) const {
-        e.end = std::max(e.end, lastEnd_);
         int depth = e.query ? e.query->depth : 0;
         for (const ExprPtr& arg : e.args) depth = std::max(depth, arg->depth);
         e.depth = depth + 1;
