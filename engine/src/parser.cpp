@@ -589,6 +589,7 @@ private:
         } else {
             acceptKeyword(Kw::ALL);
         }
+        core->items.reserve(16);  // room for a usual select list: no copies while it grows
         do {
             core->items.push_back(selectItem());
         } while (accept(TokenType::Comma));
@@ -655,6 +656,7 @@ private:
     }
 
     void fromList(SelectCore& core) {
+        core.from.reserve(8);
         core.from.push_back(fromItem(JoinKind::Comma));
         for (;;) {
             if (accept(TokenType::Comma)) {
