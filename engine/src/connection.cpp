@@ -219,7 +219,7 @@ std::shared_ptr<const Translation> Connection::Impl::translation(std::string_vie
         forgetTranslations();
         clearStatements();  // their statements are keyed by the translations just dropped
     }
-    const auto inserted = translations.emplace(std::string(sql), t).first;
+    const auto inserted = translations.emplace(statementCopy(sql, scratch), t).first;
     remember(inserted->first, t);
     return t;
 }

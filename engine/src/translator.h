@@ -91,6 +91,7 @@ public:
 private:
     friend Translation translateStatement(std::string_view sql, Catalog& catalog,
                                           TranslationScratch& scratch);
+    friend std::string statementCopy(std::string_view sql, TranslationScratch& scratch);
     std::unique_ptr<Buffers> buffers_;
 };
 
@@ -100,6 +101,10 @@ private:
 Translation translateStatement(std::string_view sql, Catalog& catalog);
 // The same with the memory of earlier translations.
 Translation translateStatement(std::string_view sql, Catalog& catalog, TranslationScratch& scratch);
+// A copy of the statement text for a cache's key, made in the buffer that held the upper-case
+// copy of the last statement when its size fits: a long statement then takes no fresh memory for
+// its key (the first touch of a page costs more than the copy).
+std::string statementCopy(std::string_view sql, TranslationScratch& scratch);
 
 // Splits a script into statements: a statement ends with ";" at the end of a line (outside
 // quotes and comments); a block (BEGIN/DECLARE ... END;) ends with a line holding only "/".

@@ -1,5 +1,6 @@
 // Translations that reuse the memory of earlier ones (a connection's scratch) must come out as
-// translations made afresh, whatever came before them: long or short, failed or not.
+// translations made afresh, whatever came before them: long or short, failed or not; and the
+// copies of statements made for cache keys from that memory must be exact and not oversized.
 #include <gtest/gtest.h>
 
 #include "translate_fixture.h"
@@ -71,8 +72,18 @@ S.LOG: ID N, TEXTO T
             const Outcome reused = outcomeOf([&] { return translateStatement(c.sql, catalog, scratch); });
             EXPECT_EQ(fresh.errorCode == 0, c.translates) << c.sql << "\n" << fresh.errorText;
             EXPECT_EQ(reused, fresh) << c.sql;
+            // The copy for a cache key may take the scratch's buffer, never one far too large.
+            const std::string key = statementCopy(c.sql, scratch);
+            EXPECT_EQ(key, c.sql);
+            EXPECT_LE(key.capacity(), 2 * c.sql.size() + 64) << c.sql;
         }
     }
+    // A short statement's key right after a long translation does not take the long buffer.
+    translateStatement(longStatement(), catalog, scratch);
+    const std::string shortSql = "SELECT 1 FROM DUAL";
+    EXPECT_LE(statementCopy(shortSql, scratch).capacity(), 2 * shortSql.size() + 64);
+    EXPECT_EQ(outcomeOf([&] { return translateStatement(longStatement(), catalog, scratch); }),
+              outcomeOf([&] { return translateStatement(longStatement(), catalog); }));
 }
 
 }  // namespace
