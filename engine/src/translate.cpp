@@ -58,7 +58,8 @@ std::string statementCopy(std::string_view sql, TranslationScratch& scratch) {
     std::string copy;
     std::string& upper = scratch.buffers_->upper;
     // Only a buffer of about the right size: a cache keeps the copy, with all its capacity.
-    if (!scratch.buffers_->busy && upper.capacity() >= sql.size() && upper.capacity() <= 2 * sql.size() + 64) {
+    if (!scratch.buffers_->busy && upper.capacity() >= sql.size() &&
+        upper.capacity() <= 2 * sql.size() + 64) {
         copy.swap(upper);  // its pages are mapped already; the next statement makes another
     }
     copy.assign(sql);
