@@ -6,7 +6,10 @@
 //  1. the box query (two UNION ALL branches with a dozen outer joins each, looked up by an
 //     indexed box number) through the engine (translation cached) and the same statement
 //     written by hand in SQLite's dialect: medians, percentiles, ratio;
-//  2. the first translation of the longest statement (an 18-branch history-like UNION ALL);
+//  2. the first translation of the longest statement (an 18-branch history-like UNION ALL),
+//     after [1] on the same connection when everything runs, as the very first statement of the
+//     process with --only translation; then translations after clearing the caches, with the
+//     page faults they take (on a virtual machine the first touch of a page is costly);
 //  3. opening a query over every box and reading its first 100 rows, with the resident memory
 //     it takes, compared with reading all rows.
 // The data set is generated once into the build folder and reused.
