@@ -516,6 +516,9 @@ std::shared_ptr<Connection> Connection::open(const std::string& path, const Open
     connection->path_ = path;
     connection->impl_ = std::make_unique<Impl>(*connection);
     connection->impl_->open(path, options);
+    // What the first statement would otherwise pay for: the schema read and the translator's memory.
+    connection->impl_->catalog.refresh();
+    connection->impl_->scratch.prefault();
     connection->handle_ = registerConnection(connection);
     return connection;
 }

@@ -1,4 +1,8 @@
 // translateStatement: tokens, syntax tree, SQLite text.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 #include "generator.h"
 #include "lexer.h"
 #include "parser.h"
@@ -25,6 +29,29 @@ struct TranslationScratch::Buffers {
 };
 
 TranslationScratch::TranslationScratch() : buffers_(std::make_unique<Buffers>()) {}
+
+void TranslationScratch::prefault() {
+    // Enough for the longest statements the plant's screens run (about 26,000 characters).
+    constexpr std::size_t kTokens = 8 * 1024;
+    constexpr std::size_t kText = 32 * 1024;
+    constexpr std::size_t kBlocks = 8;
+    Buffers& b = *buffers_;
+    if (b.busy) {
+        return;
+    }
+    b.tokens.resize(std::max(b.tokens.size(), kTokens));  // value-initialised: every page written
+    b.tokens.clear();
+    b.upper.resize(std::max(b.upper.size(), kText));
+    b.upper.clear();
+    std::array<dialect::ExprArena::Block*, kBlocks> blocks{};
+    for (auto*& block : blocks) {
+        block = b.nodes.take();
+        std::memset(block->bytes, 0, sizeof block->bytes);
+    }
+    for (auto* block : blocks) {
+        b.nodes.giveBack(block);
+    }
+}
 TranslationScratch::~TranslationScratch() = default;
 
 namespace {

@@ -86,6 +86,10 @@ public:
     TranslationScratch(const TranslationScratch&) = delete;
     TranslationScratch& operator=(const TranslationScratch&) = delete;
 
+    // Maps now the memory a long statement needs (tokens, upper-case copy, node blocks), so that
+    // the first long statement of a session does not pay for touching fresh pages.
+    void prefault();
+
     struct Buffers;
 
 private:
