@@ -451,10 +451,14 @@ void TF_ConsultaEtiqueta::ComDataPacket2Packet(const QString& Str) {
         return;
     }
     bloquearLeitor();
-    // The port takes reads again also when the read fails.
+    // The port takes reads again also when the read fails; a screen freed meanwhile has no port.
     struct Liberar {
-        TF_ConsultaEtiqueta* tela;
-        ~Liberar() { tela->liberarLeitor(); }
+        QPointer<TF_ConsultaEtiqueta> tela;
+        ~Liberar() {
+            if (tela) {
+                tela->liberarLeitor();
+            }
+        }
     } liberar{this};
     processarLeitura();
     DadosEntrada.clear();
@@ -468,10 +472,10 @@ void TF_ConsultaEtiqueta::bloquearLeitor() {
 
 void TF_ConsultaEtiqueta::liberarLeitor() {
     if (temLeitorSerial()) {
-        platform::ignoreFailures([this] {
-            ComPort2->ClearBuffer(true, true);
-            ComPort2->SetDiscardNull(false);
-        });
+        // Each step on its own: a port that cannot clear (closed meanwhile) still stops
+        // dropping NUL bytes.
+        platform::ignoreFailures([this] { ComPort2->ClearBuffer(true, true); });
+        platform::ignoreFailures([this] { ComPort2->SetDiscardNull(false); });
     }
 }
 

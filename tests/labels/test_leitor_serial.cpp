@@ -21,6 +21,7 @@
 #include "korva/forms/alert_form.h"
 #include "korva/labels/consulta_etiqueta.h"
 #include "korva/platform/application.h"
+#include "korva/platform/panel.h"
 #include "korva/platform/sound.h"
 #include "korva/platform/testing.h"
 #include "korva/serial/com_data_packet.h"
@@ -368,6 +369,39 @@ TEST_F(LeitorSerial, AVanishedReaderIsReportedAndReadsResumeWhenItIsBack) {
     ASSERT_TRUE(pty_.start());
     ASSERT_TRUE(waitUntil([&] { return tela->ComPort2->Connected(); }));
     EXPECT_TRUE(lerCaixa("1000000002", "1000000002").empty());
+}
+
+TEST_F(LeitorSerial, AReaderLostWhileAReadIsHandledLeavesThePortClean) {
+    mostrar();
+    ASSERT_TRUE(tela->ComPort2->Connected());
+    // The alert of a box not found holds the read; the device goes away meanwhile.
+    QStringList mensagens;
+    QTimer vigia;
+    vigia.setInterval(10);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        auto* alerta = forms::F_ImpressaoEtiquetasMensagem.data();
+        if (alerta && alerta->isVisible() && alerta->isShowingModal()) {
+            vigia.stop();
+            pty_.stop();
+            EXPECT_TRUE(waitUntil([&] { return !tela->ComPort2->Connected(); }));
+            spin(100ms);
+            mensagens << alerta->Panel1->caption();
+            alerta->SpeedButton1->click();
+        }
+    });
+    vigia.start();
+    ASSERT_TRUE(pty_.send("1999999999\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return tela->numeroCaixa() == QLatin1String("1999999999") && !vigia.isActive(); }));
+    spin(100ms);
+    // The alert on screen took the news of the lost reader.
+    EXPECT_EQ(mensagens, QStringList{QStringLiteral("Leitor desconectado da porta: COM1")});
+    EXPECT_FALSE(tela->ComPort2->DiscardNull());
+
+    // Back again: a NUL byte inside a read is part of it (11 characters, no layout).
+    ASSERT_TRUE(pty_.start());
+    ASSERT_TRUE(waitUntil([&] { return tela->ComPort2->Connected(); }));
+    testkit::MessageRecorder recados;
+    lerSemLayout(QByteArray("10000\0" "00001", 11), recados);
 }
 
 }  // namespace
