@@ -85,8 +85,9 @@ inline void printLatencies(const char* what, const std::vector<double>& millis, 
     if (millis.empty()) {
         return;
     }
-    std::printf("%s: median %.3f ms, p90 %.3f ms, p99 %.3f ms, max %.3f ms%s\n", what, percentile(millis, 0.5),
-                percentile(millis, 0.9), percentile(millis, 0.99), percentile(millis, 1.0), targets);
+    std::printf("%s: median %.3f ms, p90 %.3f ms, p99 %.3f ms, max %.3f ms%s\n", what,
+                percentile(millis, 0.5), percentile(millis, 0.9), percentile(millis, 0.99),
+                percentile(millis, 1.0), targets);
 }
 
 inline void printMemory(long beforeKiB, long afterKiB) {

@@ -79,7 +79,10 @@ QStringList readBarcodeFile(const QString& path) {
 }
 
 DemoRunner::DemoRunner(Plugin& plugin, QStringList barcodes, QString outputFolder, QString readerDevice)
-    : plugin_(plugin), barcodes_(std::move(barcodes)), output_(std::move(outputFolder)), reader_(readerDevice) {
+    : plugin_(plugin),
+      barcodes_(std::move(barcodes)),
+      output_(std::move(outputFolder)),
+      reader_(readerDevice) {
     // An alert runs a modal loop of its own inside the read: it is answered from this timer.
     connect(&alertWatch_, &QTimer::timeout, this, [this] { dismissAlert(); });
     alertWatch_.setInterval(150);
@@ -91,8 +94,8 @@ void DemoRunner::start() {
         throw std::runtime_error("the plug-in has no label query screen (Ex_F_ConsultaEtiqueta)");
     }
     if (!reader_.fileName().isEmpty() && !reader_.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        throw std::runtime_error("cannot open the reader's device " + reader_.fileName().toStdString() + ": " +
-                                 reader_.errorString().toStdString());
+        throw std::runtime_error("cannot open the reader's device " + reader_.fileName().toStdString() +
+                                 ": " + reader_.errorString().toStdString());
     }
     plugin_.openLabelQuery(false);
     alertWatch_.start();
@@ -145,8 +148,8 @@ void DemoRunner::typeCode(QWidget& form, const QString& code) {
 void DemoRunner::sendCode(const QString& code) {
     const QByteArray line = code.toUtf8() + "\r\n";
     if (reader_.write(line) != line.size()) {
-        std::cerr << "korva-host: could not send " << code.toStdString() << " through the reader: "
-                  << reader_.errorString().toStdString() << "\n";
+        std::cerr << "korva-host: could not send " << code.toStdString()
+                  << " through the reader: " << reader_.errorString().toStdString() << "\n";
         ++failures_;
     }
 }

@@ -24,9 +24,9 @@
 #include "korva/platform/application.h"
 #include "korva/platform/colors.h"
 #include "korva/platform/guard.h"
+#include "korva/platform/message_box.h"
 #include "korva/platform/panel.h"
 #include "korva/platform/settings.h"
-#include "korva/platform/message_box.h"
 #include "korva/platform/sound.h"
 #include "korva/serial/com_data_packet.h"
 #include "korva/serial/com_port.h"
@@ -401,10 +401,9 @@ void TF_ConsultaEtiqueta::criarLeitor() {
     platform::connectGuarded(ComPort2, &serial::ComPort::AfterOpen, this, [this] { ComPort2AfterOpen(); });
     platform::connectGuarded(ComDataPacket2, &serial::ComDataPacket::Packet, this,
                              [this](const QString& texto) { ComDataPacket2Packet(texto); });
-    platform::connectGuarded(ComPort2, &serial::ComPort::DeviceLost, this,
-                             [this](const QString& porta, const QString& motivo) {
-                                 ComPort2DeviceLost(porta, motivo);
-                             });
+    platform::connectGuarded(
+        ComPort2, &serial::ComPort::DeviceLost, this,
+        [this](const QString& porta, const QString& motivo) { ComPort2DeviceLost(porta, motivo); });
     reconexaoLeitor_ = new QTimer(this);
     reconexaoLeitor_->setInterval(kIntervaloReconexaoMs);
     platform::connectGuarded(reconexaoLeitor_, &QTimer::timeout, this, [this] { tentarReconectarLeitor(); });

@@ -9,9 +9,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <optional>
@@ -91,7 +91,8 @@ protected:
 
     // A read the screen finds: waits for the box to show.
     std::vector<QString> lerCaixa(const QByteArray& codigo, const QString& caixa) {
-        return ler(codigo, [&] { return tela->numeroCaixa() == caixa && !tela->txtProduto->text().isEmpty(); });
+        return ler(codigo,
+                   [&] { return tela->numeroCaixa() == caixa && !tela->txtProduto->text().isEmpty(); });
     }
 
     // A read without layout: waits for the information message.
@@ -102,6 +103,21 @@ protected:
         EXPECT_EQ(mensagens.messages().back().text, kNaoParametrizado);
         EXPECT_EQ(mensagens.messages().back().kind, platform::MessageKind::Information);
     }
+
+    // Runs `acao` once on the alert when it shows modally: while it is up, the read that raised it
+    // is still being handled. alertaAtendido() tells when it has run.
+    void quandoAlerta(std::function<void(forms::TF_ImpressaoEtiquetasMensagem&)> acao) {
+        vigia_.setInterval(10);
+        QObject::connect(&vigia_, &QTimer::timeout, [this, acao = std::move(acao)] {
+            auto* alerta = forms::F_ImpressaoEtiquetasMensagem.data();
+            if (alerta && alerta->isVisible() && alerta->isShowingModal()) {
+                vigia_.stop();
+                acao(*alerta);
+            }
+        });
+        vigia_.start();
+    }
+    bool alertaAtendido() const { return !vigia_.isActive(); }
 
     // Writes from a thread of its own, as a device does, while the event loop runs.
     void enviarAoFundo(QByteArray bytes) {
@@ -114,6 +130,7 @@ protected:
     QPointer<TF_ConsultaEtiqueta> tela;
     std::thread escritor_;
     std::atomic<bool> enviado_{false};
+    QTimer vigia_;
 };
 
 TEST_F(LeitorSerial, AReadShowsTheBoxWithTheOkSound) {
@@ -145,21 +162,15 @@ TEST_F(LeitorSerial, WhatArrivesWhileAReadIsHandledIsDropped) {
     ASSERT_TRUE(tela->ComPort2->Connected());
     // The alert of a box not found holds the read open; the reader sends again meanwhile.
     bool descartandoNulos = false;
-    QTimer vigia;
-    vigia.setInterval(10);
-    QObject::connect(&vigia, &QTimer::timeout, [&] {
-        auto* alerta = forms::F_ImpressaoEtiquetasMensagem.data();
-        if (alerta && alerta->isVisible() && alerta->isShowingModal()) {
-            vigia.stop();
-            descartandoNulos = tela->ComPort2->DiscardNull();
-            EXPECT_TRUE(pty_.send("1000000002\r\n"));
-            EXPECT_TRUE(waitUntil([&] { return tela->ComPort2->BytesAvailable() >= 12; }));
-            alerta->SpeedButton1->click();
-        }
+    quandoAlerta([&](forms::TF_ImpressaoEtiquetasMensagem& alerta) {
+        descartandoNulos = tela->ComPort2->DiscardNull();
+        EXPECT_TRUE(pty_.send("1000000002\r\n"));
+        EXPECT_TRUE(waitUntil([&] { return tela->ComPort2->BytesAvailable() >= 12; }));
+        alerta.SpeedButton1->click();
     });
-    vigia.start();
     ASSERT_TRUE(pty_.send("1999999999\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return tela->numeroCaixa() == QLatin1String("1999999999") && !vigia.isActive(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return tela->numeroCaixa() == QLatin1String("1999999999") && alertaAtendido(); }));
     spin(300ms);
     EXPECT_TRUE(descartandoNulos);
     EXPECT_FALSE(tela->ComPort2->DiscardNull());
@@ -263,8 +274,8 @@ TEST_F(LeitorSerial, TheSettingsFileChoosesTheLine) {
         {"no file: COM1, 9600, 8N1, hardware flow", std::nullopt, B9600, true, false},
         {"19200 in any case", "[comport2]\nbaudrate=19200\n", B19200, true, false},
         {"19201 gives 9600", "[ComPort2]\nBaudRate=19201\n", B9600, true, false},
-        {"custom flow keeps the hardware flow", "[ComPort2]\nBaudRate=4800\nFlowControl=Custom\n", B4800, true,
-         false},
+        {"custom flow keeps the hardware flow", "[ComPort2]\nBaudRate=4800\nFlowControl=Custom\n", B4800,
+         true, false},
         {"software flow", "[ComPort2]\nFlowControl=Software\n", B9600, false, true},
     };
     for (const Caso& caso : casos) {
@@ -341,8 +352,15 @@ TEST_F(LeitorSerial, GarbageOnTheLineNeverStopsTheReader) {
     EXPECT_TRUE(enviado_);
 
     // NUL bytes, invalid UTF-8 and a read of 10,000 characters fit no layout.
-    lerSemLayout(QByteArray("10000\0" "00002", 11), mensagens);
-    lerSemLayout("\xFF\xFE\xFD" "1000000002" "\xFC\xFB\xFA\xF9\xF8", mensagens);
+    lerSemLayout(QByteArray("10000\0"
+                            "00002",
+                            11),
+                 mensagens);
+    lerSemLayout(
+        "\xFF\xFE\xFD"
+        "1000000002"
+        "\xFC\xFB\xFA\xF9\xF8",
+        mensagens);
     lerSemLayout(QByteArray(10000, '4'), mensagens);
     EXPECT_EQ(tela->dadosEntrada().size(), 10000);
     EXPECT_EQ(tela->numeroCaixa(), QStringLiteral("1000000001"));
@@ -376,22 +394,16 @@ TEST_F(LeitorSerial, AReaderLostWhileAReadIsHandledLeavesThePortClean) {
     ASSERT_TRUE(tela->ComPort2->Connected());
     // The alert of a box not found holds the read; the device goes away meanwhile.
     QStringList mensagens;
-    QTimer vigia;
-    vigia.setInterval(10);
-    QObject::connect(&vigia, &QTimer::timeout, [&] {
-        auto* alerta = forms::F_ImpressaoEtiquetasMensagem.data();
-        if (alerta && alerta->isVisible() && alerta->isShowingModal()) {
-            vigia.stop();
-            pty_.stop();
-            EXPECT_TRUE(waitUntil([&] { return !tela->ComPort2->Connected(); }));
-            spin(100ms);
-            mensagens << alerta->Panel1->caption();
-            alerta->SpeedButton1->click();
-        }
+    quandoAlerta([&](forms::TF_ImpressaoEtiquetasMensagem& alerta) {
+        pty_.stop();
+        EXPECT_TRUE(waitUntil([&] { return !tela->ComPort2->Connected(); }));
+        spin(100ms);
+        mensagens << alerta.Panel1->caption();
+        alerta.SpeedButton1->click();
     });
-    vigia.start();
     ASSERT_TRUE(pty_.send("1999999999\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return tela->numeroCaixa() == QLatin1String("1999999999") && !vigia.isActive(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return tela->numeroCaixa() == QLatin1String("1999999999") && alertaAtendido(); }));
     spin(100ms);
     // The alert on screen took the news of the lost reader.
     EXPECT_EQ(mensagens, QStringList{QStringLiteral("Leitor desconectado da porta: COM1")});
@@ -401,7 +413,10 @@ TEST_F(LeitorSerial, AReaderLostWhileAReadIsHandledLeavesThePortClean) {
     ASSERT_TRUE(pty_.start());
     ASSERT_TRUE(waitUntil([&] { return tela->ComPort2->Connected(); }));
     testkit::MessageRecorder recados;
-    lerSemLayout(QByteArray("10000\0" "00001", 11), recados);
+    lerSemLayout(QByteArray("10000\0"
+                            "00001",
+                            11),
+                 recados);
 }
 
 }  // namespace
