@@ -1,8 +1,6 @@
 #include "host_session.h"
 
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <algorithm>
 
 #include "korva/engine/error.h"
 #include "korva/korvadb/korvadb.h"
@@ -12,64 +10,26 @@ namespace korva::host {
 
 namespace {
 
-const char* const kDefaultUser = "korva$admin";
-
-QString firstSetting(std::initializer_list<platform::SettingKey> keys) {
-    for (const auto& key : keys) {
-        const QString value = platform::settingValue(key).trimmed();
-        if (!value.isEmpty()) {
-            return value;
-        }
-    }
-    return {};
-}
-
-QString requireSecret(platform::Secret secret, const char* what, const char* keyringKey) {
+QString requireSecret(platform::Secret secret) {
     if (auto value = platform::readSecret(secret)) {
         return *value;
     }
-    throw HostError(std::string("the ") + what + " is not set: set the environment variable " +
-                    platform::secretEnvironmentVariable(secret) +
-                    " or store it in the system keyring (secret-tool store --label=KORVA service korva key " +
-                    keyringKey + ")");
-}
-
-bool plainRolePassword(const QString& password) {
-    return !password.isEmpty() && std::all_of(password.begin(), password.end(), [](QChar c) {
-        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-               (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
-               c == QLatin1Char('$') || c == QLatin1Char('#');
-    });
+    throw HostError(platform::missingSecretMessage(secret));
 }
 
 }  // namespace
 
-QString HostSession::configuredDatabaseFile() {
-    const QString configured =
-        firstSetting({platform::settings::serverName, platform::settings::databaseFile});
-    if (!configured.isEmpty()) {
-        return configured;
-    }
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/korva/korva.db");
-}
-
 HostSession::HostSession(const Options& options) {
-    file_ = options.database.isEmpty() ? configuredDatabaseFile() : options.database;
-    user_ = firstSetting({platform::settings::userName});
-    if (user_.isEmpty()) {
-        user_ = QString::fromLatin1(kDefaultUser);
-    }
+    file_ = options.database.isEmpty() ? platform::configuredDatabaseFile() : options.database;
+    user_ = platform::configuredUserName();
     if (!QFileInfo(file_).isFile()) {
         throw HostError(
             QStringLiteral("the database file %1 does not exist (create one with: korva-demo-db %1)")
                 .arg(file_)
                 .toStdString());
     }
-    login(requireSecret(platform::Secret::DatabasePassword, "database login password", "db-password"));
-    setUp(requireSecret(platform::Secret::RolePassword, "password of the role KORVA_USER", "role-password"),
-          options.company);
+    login(requireSecret(platform::Secret::DatabasePassword));
+    setUp(requireSecret(platform::Secret::RolePassword), options.company);
 }
 
 HostSession::~HostSession() {
@@ -90,7 +50,7 @@ void HostSession::login(const QString& password) {
 }
 
 void HostSession::setUp(const QString& rolePassword, std::optional<int> company) {
-    if (!plainRolePassword(rolePassword)) {
+    if (!platform::plainRolePassword(rolePassword)) {
         throw HostError(
             "the password of the role KORVA_USER (KORVA_ROLE_PASSWORD) may hold only letters, digits, _, $ "
             "and #");

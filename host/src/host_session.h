@@ -37,9 +37,6 @@ public:
     // Handover rows still in the table (DBSync deletes those it took).
     int handoverRowsLeft();
 
-    // The database the settings name when no --database is given.
-    static QString configuredDatabaseFile();
-
 private:
     void login(const QString& password);
     void setUp(const QString& rolePassword, std::optional<int> company);

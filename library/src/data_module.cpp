@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <algorithm>
 
 #include "korva/data/embedded_driver.h"
 #include "korva/data/query.h"
@@ -21,25 +19,14 @@ namespace {
 
 const char* const kSetEmpresa = "BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;";
 
-QString requireSecret(platform::Secret secret, const char* what, const char* keyringKey) {
+// The message starts a sentence here.
+QString requireSecret(platform::Secret secret) {
     if (auto value = platform::readSecret(secret)) {
         return *value;
     }
-    throw SettingError(
-        std::string("The ") + what + " is not set: set the environment variable " +
-        platform::secretEnvironmentVariable(secret) +
-        " or store it in the system keyring (secret-tool store --label=KORVA service korva key " +
-        keyringKey + ")");
-}
-
-QString firstSetting(std::initializer_list<platform::SettingKey> keys) {
-    for (const auto& key : keys) {
-        const QString value = platform::settingValue(key).trimmed();
-        if (!value.isEmpty()) {
-            return value;
-        }
-    }
-    return {};
+    std::string message = platform::missingSecretMessage(secret);
+    message[0] = 'T';
+    throw SettingError(message);
 }
 
 // Database1 logs in with its own parameter list; the password never enters that list.
@@ -50,11 +37,11 @@ std::shared_ptr<engine::Connection> connectWithStoredPassword(const data::TDatab
 }  // namespace
 
 QString requireLoginPassword() {
-    return requireSecret(platform::Secret::DatabasePassword, "database login password", "db-password");
+    return requireSecret(platform::Secret::DatabasePassword);
 }
 
 QString requireRolePassword() {
-    return requireSecret(platform::Secret::RolePassword, "password of the role KORVA_USER", "role-password");
+    return requireSecret(platform::Secret::RolePassword);
 }
 
 TDataModule_Library::TDataModule_Library(QObject* owner) : QObject(owner) {
@@ -89,14 +76,8 @@ TDataModule_Library* TDataModule_Library::create(QObject* owner) {
 }
 
 data::TStrings TDataModule_Library::DefaultParams() {
-    QString server = firstSetting({platform::settings::serverName, platform::settings::databaseFile});
-    if (server.isEmpty()) {
-        server = defaultDatabaseFile();
-    }
-    QString user = firstSetting({platform::settings::userName});
-    if (user.isEmpty()) {
-        user = QString::fromLatin1(kDefaultUserName);
-    }
+    const QString server = platform::configuredDatabaseFile();
+    const QString user = platform::configuredUserName();
     data::TStrings params;
     for (const char* line :
          {"NET PROTOCOL=TNS", "OPEN MODE=READ/WRITE", "SCHEMA CACHE SIZE=8", "LANGDRIVER=BLLT1PT0",
@@ -110,11 +91,6 @@ data::TStrings TDataModule_Library::DefaultParams() {
     params.Add("USER NAME=" + user.toStdString());
     params.Add("DEFAULT COMPANY=1");
     return params;
-}
-
-QString TDataModule_Library::defaultDatabaseFile() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/korva/korva.db");
 }
 
 QString TDataModule_Library::translationFilePath() {
@@ -141,14 +117,7 @@ double TDataModule_Library::defaultCompanyOf(const data::TStrings& params) {
 
 std::string TDataModule_Library::setRoleStatement(const QString& rolePassword) {
     // The password becomes part of the statement: it may hold only what a role password holds.
-    const bool plain =
-        !rolePassword.isEmpty() && std::all_of(rolePassword.begin(), rolePassword.end(), [](QChar c) {
-            return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-                   (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-                   (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
-                   c == QLatin1Char('$') || c == QLatin1Char('#');
-        });
-    if (!plain) {
+    if (!platform::plainRolePassword(rolePassword)) {
         throw SettingError(std::string("The password of the role KORVA_USER (") +
                            platform::secretEnvironmentVariable(platform::Secret::RolePassword) +
                            ") may hold only letters, digits, _, $ and #");

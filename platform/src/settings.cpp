@@ -2,12 +2,17 @@
 
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 
 #include "keyring.h"
 
 namespace korva::platform {
 
 namespace {
+
+const char* keyringKeyOf(Secret secret) {
+    return secret == Secret::DatabasePassword ? "db-password" : "role-password";
+}
 
 std::optional<QString> environmentValue(const char* name) {
     if (!qEnvironmentVariableIsSet(name)) {
@@ -71,11 +76,52 @@ std::optional<QString> readSecret(Secret secret) {
     if (qEnvironmentVariable("KORVA_KEYRING").compare(QLatin1String("off"), Qt::CaseInsensitive) == 0) {
         return std::nullopt;
     }
-    const char* keyringKey = secret == Secret::DatabasePassword ? "db-password" : "role-password";
-    if (auto stored = keyring::lookup(keyringKey)) {
+    if (auto stored = keyring::lookup(keyringKeyOf(secret))) {
         return QString::fromStdString(*stored);
     }
     return std::nullopt;
+}
+
+QString firstSettingValue(std::initializer_list<SettingKey> keys) {
+    for (const SettingKey& key : keys) {
+        const QString value = settingValue(key).trimmed();
+        if (!value.isEmpty()) {
+            return value;
+        }
+    }
+    return {};
+}
+
+QString configuredDatabaseFile() {
+    const QString configured = firstSettingValue({settings::serverName, settings::databaseFile});
+    if (!configured.isEmpty()) {
+        return configured;
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/korva/korva.db");
+}
+
+QString configuredUserName() {
+    const QString user = firstSettingValue({settings::userName});
+    return user.isEmpty() ? QStringLiteral("korva$admin") : user;
+}
+
+std::string missingSecretMessage(Secret secret) {
+    const char* what =
+        secret == Secret::DatabasePassword ? "database login password" : "password of the role KORVA_USER";
+    return std::string("the ") + what + " is not set: set the environment variable " +
+           secretEnvironmentVariable(secret) +
+           " or store it in the system keyring (secret-tool store --label=KORVA service korva key " +
+           keyringKeyOf(secret) + ")";
+}
+
+bool plainRolePassword(const QString& password) {
+    return !password.isEmpty() && std::all_of(password.begin(), password.end(), [](QChar c) {
+        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
+               c == QLatin1Char('$') || c == QLatin1Char('#');
+    });
 }
 
 }  // namespace korva::platform

@@ -31,7 +31,6 @@ public:
 
 inline constexpr const char* kDatabaseName = "Data_Base";
 inline constexpr const char* kTranslationFileName = "traducaodevexpress.ini";
-inline constexpr const char* kDefaultUserName = "korva$admin";
 
 class TDataModule_Library : public QObject {
     Q_OBJECT
@@ -61,8 +60,6 @@ public:
     // database/file, else the embedded database in the user's data folder; KORVA_USER_NAME /
     // database/user_name, else korva$admin). There is no PASSWORD line.
     static data::TStrings DefaultParams();
-    // The embedded database used when no setting names one.
-    static QString defaultDatabaseFile();
     // The translation file's place: beside the host's executable.
     static QString translationFilePath();
 

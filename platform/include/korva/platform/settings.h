@@ -22,7 +22,9 @@
 // KORVA_KEYRING=off skips the keyring. A missing keyring means "not found". Secrets are never
 // logged or shown by this layer.
 #include <QString>
+#include <initializer_list>
 #include <optional>
+#include <string>
 
 namespace korva::platform {
 
@@ -46,6 +48,15 @@ QString settingsFilePath();
 // The value of a setting: environment, then the settings file, then the default.
 QString settingValue(const SettingKey& key);
 
+// The first of the settings whose value is not blank, trimmed; empty when none has one.
+QString firstSettingValue(std::initializer_list<SettingKey> keys);
+
+// The plant database the settings name (server name, else database file), else the embedded
+// database korva/korva.db in the user's data folder.
+QString configuredDatabaseFile();
+// The login user the settings name, else korva$admin.
+QString configuredUserName();
+
 // The device a serial port name (e.g. "COM2") is mapped to: KORVA_SERIAL_COM2, then the INI key
 // serial/COM2, else the port name itself. Port names are matched in upper case.
 QString serialDevice(const QString& portName);
@@ -57,5 +68,13 @@ const char* secretEnvironmentVariable(Secret secret);
 
 // The secret from the environment or the keyring; nothing when neither has it.
 std::optional<QString> readSecret(Secret secret);
+
+// Which secret is missing and how to give it ("the database login password is not set: set the
+// environment variable ... or store it in the system keyring (...)").
+std::string missingSecretMessage(Secret secret);
+
+// Whether a role password may be written into a SET ROLE statement: letters, digits, _, $ and #
+// only, so that it can never end the quoted name it stands in.
+bool plainRolePassword(const QString& password);
 
 }  // namespace korva::platform
