@@ -51,6 +51,19 @@ protected:
         std::filesystem::remove_all(folder_, ignored);
     }
 
+#ifdef KORVA_HAVE_KORVADB
+    // A plant database with the login OPERADOR / "senha-de-teste" and the role password PAPEL0TESTE.
+    std::string makePlantDatabase() {
+        const std::string plant = (folder_ / "korva.db").string();
+        korva::korvadb::Credentials credentials;
+        credentials.user = "OPERADOR";
+        credentials.password = "senha-de-teste";
+        credentials.rolePassword = "PAPEL0TESTE";
+        korva::korvadb::create(plant, credentials)->close();
+        return plant;
+    }
+#endif
+
     // Runs korva-sql with `args`, `input` on its standard input.
     Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
         const auto in = folder_ / "stdin", out = folder_ / "stdout", err = folder_ / "stderr";
@@ -257,12 +270,7 @@ TEST_F(KorvaSqlTest, UserLoginNeedsThePasswordFromTheEnvironment) {
 
 #ifdef KORVA_HAVE_KORVADB
 TEST_F(KorvaSqlTest, UserLoginChecksThePassword) {
-    const std::string plant = (folder_ / "korva.db").string();
-    korva::korvadb::Credentials credentials;
-    credentials.user = "OPERADOR";
-    credentials.password = "senha-de-teste";
-    credentials.rolePassword = "PAPEL0TESTE";
-    korva::korvadb::create(plant, credentials)->close();
+    const std::string plant = makePlantDatabase();
 
     setenv("KORVA_DB_PASSWORD", "senha-de-teste", 1);
     Outcome r = run({plant, "--user", "operador", "-e", "select 1 X from DUAL", "--format", "tsv"});
@@ -278,12 +286,7 @@ TEST_F(KorvaSqlTest, UserLoginChecksThePassword) {
 }
 
 TEST_F(KorvaSqlTest, UserLoginEnablesTheRoleWhenItsPasswordIsInTheEnvironment) {
-    const std::string plant = (folder_ / "korva.db").string();
-    korva::korvadb::Credentials credentials;
-    credentials.user = "OPERADOR";
-    credentials.password = "senha-de-teste";
-    credentials.rolePassword = "PAPEL0TESTE";
-    korva::korvadb::create(plant, credentials)->close();
+    const std::string plant = makePlantDatabase();
     setenv("KORVA_DB_PASSWORD", "senha-de-teste", 1);
     struct Case {
         const char* rolePassword;  // null: not set

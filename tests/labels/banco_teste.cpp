@@ -33,39 +33,46 @@ BancoTeste& BancoTeste::instancia() {
     return banco;
 }
 
-BancoTeste::BancoTeste() {
-    std::string modelo = (std::filesystem::temp_directory_path() / "korva-labels-XXXXXX").string();
+PlantaTemporaria::PlantaTemporaria(const std::string& prefixo) {
+    std::string modelo = (std::filesystem::temp_directory_path() / (prefixo + "-XXXXXX")).string();
     pasta_ = mkdtemp(modelo.data());
     korvadb::Credentials credenciais;
     credenciais.user = "OPERADOR";
     credenciais.password = "senha-de-teste-etiquetas";
     credenciais.rolePassword = "papel-de-teste-etiquetas";
     dono_ = korvadb::create(pasta_ + "/planta.db", credenciais);
-    korvadb::loadDemoData(*dono_);
-    dono_->executeScript(lerArquivo(std::filesystem::path(KORVA_LABELS_FIXTURES) / "casos.sql"));
+}
+
+PlantaTemporaria::~PlantaTemporaria() {
+    dono_->close();
+    dono_.reset();
+    std::error_code ignorado;
+    std::filesystem::remove_all(pasta_, ignorado);
+}
+
+BancoTeste::BancoTeste() : planta_("korva-labels") {
+    korvadb::loadDemoData(conexao());
+    conexao().executeScript(lerArquivo(std::filesystem::path(KORVA_LABELS_FIXTURES) / "casos.sql"));
     dataBase_ = std::make_unique<data::TDatabase>("Data_Base");
-    dataBase_->SetHandle(dono_->handle());
+    dataBase_->SetHandle(conexao().handle());
     qputenv("KORVA_SOUND_OK", kSomOK.toUtf8());
     qputenv("KORVA_SOUND_ERROR", kSomErro.toUtf8());
 }
 
 BancoTeste::~BancoTeste() {
     dataBase_.reset();
-    dono_->close();
-    std::error_code ignorado;
-    std::filesystem::remove_all(pasta_, ignorado);
 }
 
 void BancoTeste::definirEmpresa(int empresa) {
-    dono_->execute("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(" + std::to_string(empresa) + "); END;");
+    conexao().execute("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(" + std::to_string(empresa) + "); END;");
 }
 
 void BancoTeste::definirDesvioRelogio(double segundos) {
-    korvadb::setClockOffset(*dono_, segundos);
+    korvadb::setClockOffset(conexao(), segundos);
 }
 
 std::string BancoTeste::valor(const std::string& sql) {
-    auto cursor = dono_->query(sql);
+    auto cursor = conexao().query(sql);
     return cursor->next() ? cursor->value(0).toText() : std::string();
 }
 

@@ -16,12 +16,28 @@ namespace korva::labels::teste {
 inline const QString kSomOK = QStringLiteral(KORVA_SOUNDS_DIR "/Ok.wav");
 inline const QString kSomErro = QStringLiteral(KORVA_SOUNDS_DIR "/Erro.wav");
 
+// A new, empty plant database in a temporary folder of its own, connected as its owner; the
+// folder goes with it.
+class PlantaTemporaria {
+public:
+    explicit PlantaTemporaria(const std::string& prefixo);
+    ~PlantaTemporaria();
+    PlantaTemporaria(const PlantaTemporaria&) = delete;
+    PlantaTemporaria& operator=(const PlantaTemporaria&) = delete;
+
+    engine::Connection& dono() { return *dono_; }
+
+private:
+    std::string pasta_;
+    std::shared_ptr<engine::Connection> dono_;
+};
+
 // The program's database: made once, on first use.
 class BancoTeste {
 public:
     static BancoTeste& instancia();
 
-    engine::Connection& conexao() { return *dono_; }
+    engine::Connection& conexao() { return planta_.dono(); }
     // The session's company (what EmpresaAtual reads).
     void definirEmpresa(int empresa);
     // The server clock runs this many seconds ahead of the workstation.
@@ -32,8 +48,7 @@ public:
 private:
     BancoTeste();
     ~BancoTeste();
-    std::string pasta_;
-    std::shared_ptr<engine::Connection> dono_;
+    PlantaTemporaria planta_;
     std::unique_ptr<data::TDatabase> dataBase_;
 };
 

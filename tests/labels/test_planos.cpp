@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
 
+#include "banco_teste.h"
 #include "korva/korvadb/demo.h"
 #include "korva/korvadb/korvadb.h"
 #include "korva/labels/sql_consulta_etiqueta.h"
@@ -23,23 +23,12 @@ constexpr int64_t kCaixas = 4000;
 class Planos : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string modelo = (std::filesystem::temp_directory_path() / "korva-planos-XXXXXX").string();
-        pasta_ = mkdtemp(modelo.data());
-        korvadb::Credentials credenciais;
-        credenciais.user = "OPERADOR";
-        credenciais.password = "senha-de-teste-planos";
-        credenciais.rolePassword = "papel-de-teste-planos";
-        dono_ = korvadb::create(pasta_ + "/planta.db", credenciais);
+        planta_ = std::make_unique<teste::PlantaTemporaria>("korva-planos");
         korvadb::PlantOptions opcoes;
         opcoes.boxes = kCaixas;
-        korvadb::loadPlantData(*dono_, opcoes);
+        korvadb::loadPlantData(planta_->dono(), opcoes);
     }
-    static void TearDownTestSuite() {
-        dono_->close();
-        dono_.reset();
-        std::error_code ignorado;
-        std::filesystem::remove_all(pasta_, ignorado);
-    }
+    static void TearDownTestSuite() { planta_.reset(); }
 
     static std::vector<std::string> linhas(sqlite3* banco, const std::string& sql) {
         sqlite3_stmt* comando = nullptr;
@@ -79,8 +68,8 @@ protected:
     // names a table by its alias (a repeated alias gets a "$n" suffix); an alias that names no
     // table is the statement's own intermediate result.
     static std::vector<std::string> varredurasGrandes(const char* oracle) {
-        sqlite3* banco = dono_->raw();
-        const std::string traduzido = dono_->translate(oracle);
+        sqlite3* banco = planta_->dono().raw();
+        const std::string traduzido = planta_->dono().translate(oracle);
         const std::map<std::string, int64_t> linhasPorTabela = tamanhos(banco);
         const std::multimap<std::string, std::string> apelidos = tabelasPorApelido(traduzido);
         std::vector<std::string> grandes;
@@ -105,14 +94,13 @@ protected:
     static std::string plano(const char* oracle) {
         std::string texto;
         for (const std::string& passo :
-             linhas(dono_->raw(), "EXPLAIN QUERY PLAN " + dono_->translate(oracle))) {
+             linhas(planta_->dono().raw(), "EXPLAIN QUERY PLAN " + planta_->dono().translate(oracle))) {
             texto += passo + "\n";
         }
         return texto;
     }
 
-    static inline std::string pasta_;
-    static inline std::shared_ptr<engine::Connection> dono_;
+    static inline std::unique_ptr<teste::PlantaTemporaria> planta_;
 };
 
 TEST_F(Planos, StatementsSearchTheLargeTablesByIndex) {
