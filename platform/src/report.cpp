@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTextLayout>
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "korva/platform/formats.h"
@@ -33,40 +34,59 @@ struct Placed {
     double left = 0;
     double top = 0;
     double width = 0;
+    double widest = 0;  // the widest character of the font
 };
 
 // The lines of a memo: each paragraph wrapped to the width at word boundaries (a word wider than
-// the width breaks where it must); empty paragraphs stay as empty lines.
-std::vector<QString> wrapLines(const QString& text, const Placed& memo, QPaintDevice* device) {
-    std::vector<QString> lines;
-    if (text.isEmpty()) {
-        return lines;
-    }
-    QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    for (const QString& paragraph : normalized.split(QLatin1Char('\n'))) {
-        if (paragraph.isEmpty()) {
-            lines.emplace_back();
-            continue;
+// the width breaks where it must); empty paragraphs stay as empty lines. The shaped lines are
+// kept and drawn as they are, so the text is shaped once.
+class MemoLines {
+public:
+    MemoLines(const QString& text, const QFont& font, double width, QPaintDevice* device) {
+        if (text.isEmpty()) {
+            return;
         }
-        QTextLayout layout(paragraph, memo.font, device);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(memo.width);
-            QString part = paragraph.mid(line.textStart(), line.textLength());
-            while (!part.isEmpty() && part.back().isSpace()) {
-                part.chop(1);
+        QString normalized = text;
+        normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        for (const QString& paragraph : normalized.split(QLatin1Char('\n'))) {
+            if (paragraph.isEmpty()) {
+                lines_.push_back({nullptr, 0});
+                continue;
             }
-            lines.push_back(part);
+            auto layout = std::make_unique<QTextLayout>(paragraph, font, device);
+            layout->setTextOption(option);
+            layout->beginLayout();
+            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+                line.setLineWidth(width);
+                line.setPosition(QPointF(0, 0));
+                lines_.push_back({layout.get(), line.lineNumber()});
+            }
+            layout->endLayout();
+            layouts_.push_back(std::move(layout));
         }
-        layout.endLayout();
     }
-    return lines;
-}
+
+    std::size_t count() const { return lines_.size(); }
+
+    // Draws a line with its top-left corner at the point.
+    void draw(QPainter& painter, std::size_t index, const QPointF& topLeft) const {
+        const Line& line = lines_[index];
+        if (line.layout) {
+            line.layout->lineAt(line.number).draw(&painter, topLeft);
+        }
+    }
+
+private:
+    struct Line {
+        const QTextLayout* layout;
+        int number;
+    };
+    std::vector<std::unique_ptr<QTextLayout>> layouts_;
+    std::vector<Line> lines_;
+};
 
 class Renderer {
 public:
@@ -109,6 +129,7 @@ private:
             p.left = element.left * dotsPerMm_;
             p.top = element.top * dotsPerMm_;
             p.width = element.width * dotsPerMm_;
+            p.widest = p.metrics.maxWidth();
             placed.push_back(std::move(p));
         }
         return placed;
@@ -147,6 +168,11 @@ private:
             return;
         }
         painter_.setFont(placed.font);
+        if (placed.element->align == ReportAlign::Left && text.size() * placed.widest <= placed.width) {
+            // Fits for sure: no need to measure it.
+            painter_.drawText(QPointF(placed.left, top + placed.metrics.ascent()), text);
+            return;
+        }
         const double advance = placed.metrics.horizontalAdvance(text);
         double left = placed.left;
         if (placed.element->align == ReportAlign::Right) {
@@ -178,15 +204,16 @@ private:
     void printRow(ReportRows& rows) {
         struct Memo {
             const Placed* placed;
-            std::vector<QString> lines;
+            MemoLines lines;
         };
         std::vector<Memo> memos;
         double height = detailHeight_;
         for (const Placed& placed : detail_) {
             if (placed.element->kind == ReportElement::Kind::Memo) {
-                Memo memo{&placed, wrapLines(rows.text(placed.element->text), placed, &device_)};
-                height = std::max(height, placed.top + memo.lines.size() * placed.metrics.lineSpacing());
-                memos.push_back(std::move(memo));
+                memos.push_back(Memo{&placed, MemoLines(rows.text(placed.element->text), placed.font,
+                                                        placed.width, &device_)});
+                height =
+                    std::max(height, placed.top + memos.back().lines.count() * placed.metrics.lineSpacing());
             }
         }
         if (y_ + height > detailBottom_ && y_ > headerHeight_) {
@@ -196,8 +223,8 @@ private:
         if (y_ + height <= detailBottom_) {
             for (const Memo& memo : memos) {
                 double lineTop = y_ + memo.placed->top;
-                for (const QString& line : memo.lines) {
-                    drawText(*memo.placed, lineTop, line);
+                for (std::size_t i = 0; i < memo.lines.count(); ++i) {
+                    memo.lines.draw(painter_, i, QPointF(memo.placed->left, lineTop));
                     lineTop += memo.placed->metrics.lineSpacing();
                 }
             }
@@ -209,7 +236,7 @@ private:
         double spacing = 0;
         double firstTop = detailBottom_;
         for (const Memo& memo : memos) {
-            lineCount = std::max(lineCount, memo.lines.size());
+            lineCount = std::max(lineCount, memo.lines.count());
             spacing = std::max(spacing, memo.placed->metrics.lineSpacing());
             firstTop = std::min(firstTop, memo.placed->top);
         }
@@ -220,8 +247,8 @@ private:
                 lineTop = y_;
             }
             for (const Memo& memo : memos) {
-                if (i < memo.lines.size()) {
-                    drawText(*memo.placed, lineTop, memo.lines[i]);
+                if (i < memo.lines.count()) {
+                    memo.lines.draw(painter_, i, QPointF(memo.placed->left, lineTop));
                 }
             }
             lineTop += spacing;
