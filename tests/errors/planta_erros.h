@@ -1,7 +1,7 @@
 #pragma once
 // What the error reporting tests share: one demo plant database adopted by "Data_Base", the error
 // form made and its Translate installed as the application's exception handler (as start-up and
-// DBSync leave them), and small helpers to read what the database did.
+// DBSync leave them), and small functions to read what the database did.
 #include <QString>
 #include <memory>
 #include <string>
