@@ -64,6 +64,9 @@ Options parseOptions(const QStringList& arguments) {
             options.screenshots = value();
         } else if (name == QLatin1String("--demo-reader")) {
             options.demoReader = value();
+        } else if (name == QLatin1String("--demo-failures")) {
+            noValue();
+            options.demoFailures = true;
         } else if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
             options.help = true;
         } else {
@@ -77,6 +80,7 @@ QString usageText() {
     return QStringLiteral(
         "Usage: korva-host [--database FILE] [--company N] [--language N] [--modeless] [--smoke]\n"
         "                 [--demo-script FILE [--screenshots DIR] [--demo-reader DEVICE]]\n"
+        "                 [--demo-failures [--screenshots DIR]]\n"
         "\n"
         "Opens the plant database like the KORVA client, hands its session to the label query\n"
         "plug-in and offers the label query screen.\n"
@@ -92,6 +96,9 @@ QString usageText() {
         "  --demo-reader DEVICE  send the demo barcodes as a serial reader does, each followed by\n"
         "                   CR LF, to DEVICE (the reader's end of a pseudo-terminal pair whose\n"
         "                   other end the screen listens on), instead of typing them\n"
+        "  --demo-failures  provoke an ordinary and an accounting failure inside the plug-in, save\n"
+        "                   screenshots of the error box and of the report, print the report to\n"
+        "                   inconsistencias.pdf in the --screenshots folder, then exit\n"
         "  --smoke          load the plug-in, hand the session over, tear down and exit\n"
         "\n"
         "The login user comes from KORVA_USER_NAME (or database/user_name in the settings file),\n"

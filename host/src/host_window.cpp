@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "host_session.h"
+#include "korva/errors/demo_falhas.h"
 #include "plugin.h"
 
 namespace korva::host {
@@ -39,6 +40,23 @@ HostWindow::HostWindow(HostSession& session, Plugin& plugin, std::optional<int> 
         }
         buttons->addWidget(button);
     }
+    // The exception translator, seen as an operator meets it.
+    auto* ordinary = new QPushButton(tr("Ordinary failure"));
+    ordinary->setObjectName(QStringLiteral("btnFalhaComum"));
+    ordinary->setToolTip(tr("A statement the server refuses, shown in the plug-in's error box"));
+    auto* accounting = new QPushButton(tr("Accounting failure"));
+    accounting->setObjectName(QStringLiteral("btnFalhaContabil"));
+    accounting->setToolTip(
+        tr("The online posting check refuses the company's entries: the plug-in's "
+           "accounting inconsistency report"));
+    for (QPushButton* button : {ordinary, accounting}) {
+        button->setEnabled(plugin.hasFailureDemo());
+        buttons->addWidget(button);
+    }
+    connect(ordinary, &QPushButton::clicked, this,
+            [this] { plugin_.provokeFailure(KORVA_DEMO_FALHA_COMUM); });
+    connect(accounting, &QPushButton::clicked, this,
+            [this] { plugin_.provokeFailure(KORVA_DEMO_FALHA_CONTABIL); });
     buttons->addStretch();
     buttons->addWidget(quit);
     layout->addLayout(buttons);

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "demo_runner.h"
+#include "failure_demo.h"
 #include "host_options.h"
 #include "host_session.h"
 #include "host_window.h"
@@ -83,6 +84,15 @@ int run(QApplication& application, const Options& options) {
         korva::host::DemoRunner demo(
             plugin, korva::host::readBarcodeFile(options.demoScript),
             options.screenshots.isEmpty() ? QStringLiteral(".") : options.screenshots, options.demoReader);
+        QApplication::setQuitOnLastWindowClosed(false);
+        demo.start();
+        const int status = application.exec();
+        plugin.tearDown();
+        return status;
+    }
+    if (options.demoFailures) {
+        korva::host::FailureDemo demo(
+            plugin, options.screenshots.isEmpty() ? QStringLiteral(".") : options.screenshots);
         QApplication::setQuitOnLastWindowClosed(false);
         demo.start();
         const int status = application.exec();

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "host_session.h"
+#include "korva/errors/demo_falhas.h"
 
 namespace korva::host {
 
@@ -15,6 +16,8 @@ Plugin::Plugin(const QString& folder) : library_(QDir(folder).filePath(QString::
     dbSync_ = reinterpret_cast<KorvaDBSync>(library_.resolve("DBSync"));
     libExit_ = reinterpret_cast<KorvaLibExit>(library_.resolve("LibExit"));
     labelQuery_ = reinterpret_cast<KorvaExFConsultaEtiqueta>(library_.resolve("Ex_F_ConsultaEtiqueta"));
+    // Not an export of the plug-in: found among the libraries it depends on.
+    failureDemo_ = reinterpret_cast<KorvaDemoProvocarFalha>(library_.resolve(kKorvaDemoProvocarFalha));
     if (!dbSync_ || !libExit_) {
         const QString missing = dbSync_ ? QStringLiteral("LibExit") : QStringLiteral("DBSync");
         // Whatever start-up made must still be torn down before the unload.
@@ -43,6 +46,12 @@ void Plugin::openLabelQuery(bool modal) {
     }
 }
 
+void Plugin::provokeFailure(int kind) {
+    if (failureDemo_) {
+        failureDemo_(kind);
+    }
+}
+
 void Plugin::tearDown() {
     if (!libExit_) {
         return;
@@ -51,6 +60,7 @@ void Plugin::tearDown() {
     libExit_ = nullptr;
     dbSync_ = nullptr;
     labelQuery_ = nullptr;
+    failureDemo_ = nullptr;
     library_.unload();
 }
 

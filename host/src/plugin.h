@@ -24,6 +24,9 @@ public:
     void dbSync(uint32_t connectionHandle);
     bool hasLabelQuery() const { return labelQuery_ != nullptr; }
     void openLabelQuery(bool modal);
+    // The library's demonstration failures (korva/errors/demo_falhas.h): 1 ordinary, 2 accounting.
+    bool hasFailureDemo() const { return failureDemo_ != nullptr; }
+    void provokeFailure(int kind);
     // LibExit, then the unload. Nothing of the plug-in may be called afterwards.
     void tearDown();
     bool loaded() const { return libExit_ != nullptr; }
@@ -35,6 +38,7 @@ private:
     KorvaDBSync dbSync_ = nullptr;
     KorvaExFConsultaEtiqueta labelQuery_ = nullptr;
     KorvaLibExit libExit_ = nullptr;
+    void (*failureDemo_)(int32_t) = nullptr;
 };
 
 }  // namespace korva::host

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "korva/errors/erro.h"
 #include "korva/library/data_module.h"
 #include "korva/library/format_settings.h"
 #include "korva/library/localizer.h"
@@ -45,12 +46,14 @@ struct LibraryInstance {
 // hidden) and the error form F_Erro (hidden) take their places before the data module as their
 // classes join the library. None is made through the form factory: none becomes the main form.
 const LibraryInstance kInstances[] = {
+    {errors::criarF_Erro, errors::liberarF_Erro},
     {createDataModule, freeDataModule},
 };
 
-// Step 2 of DBSync: the error form's Translate becomes the application's exception handler here
-// once F_Erro is part of the library. Until then the default display stays.
-void installExceptionTranslator(platform::Application& /*application*/) {}
+// Step 2 of DBSync: the error form's Translate becomes the application's exception handler.
+void installExceptionTranslator(platform::Application& /*application*/) {
+    errors::instalarTradutor();
+}
 
 bool hasToolkitApplication() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;

@@ -1,4 +1,7 @@
 // The stored routines, called as the library calls them.
+#include <algorithm>
+#include <map>
+
 #include "fixture.h"
 #include "korva/korvadb/demo.h"
 
@@ -158,6 +161,9 @@ TEST_F(RoutinesTest, MensagemErroWordsTheEnginesOwnFailures) {
     }
 }
 
+// Pending entries of company 1 in the demo set that online posting refuses.
+constexpr std::size_t kDemoInconsistencies = 76;
+
 const char* kReport =
     "select i.*, substr(i.DESCRICAO_ERRO, 1, 250) DESCRICAO from KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO i "
     "order by DATA, ESPECIE";
@@ -184,24 +190,41 @@ std::vector<std::string> column(korva::engine::Connection& connection, const cha
 TEST_F(RoutinesTest, GravaInconsistenciaRecordsTheEntriesThatCannotBePosted) {
     auto connection = loginWithRole(file_);
     connection->execute(kRecord);
-    EXPECT_EQ(column(*connection, kReport, "CHAVE"),
-              (std::vector<std::string>{"45902", "8831", "120455", "8761"}))
-        << "by date, then kind; sound and posted entries left out";
-    EXPECT_EQ(column(*connection, kReport, "CODIGO_EMPRESA"), (std::vector<std::string>{"1", "1", "1", "1"}));
+    const std::vector<std::string> keys = column(*connection, kReport, "CHAVE");
+    const std::vector<std::string> dates = column(*connection, kReport, "DATA");
+    const std::vector<std::string> kinds = column(*connection, kReport, "ESPECIE");
+    ASSERT_EQ(keys.size(), kDemoInconsistencies) << "sound and posted entries left out";
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        EXPECT_LE(std::make_pair(dates[i - 1], kinds[i - 1]), std::make_pair(dates[i], kinds[i]))
+            << "row " << i;
+    }
+    EXPECT_EQ(column(*connection, kReport, "CODIGO_EMPRESA"), std::vector<std::string>(keys.size(), "1"));
+    // The hand-made entries of the demo set, each with its own fault.
+    const std::vector<std::string> handMade{"45902", "8831", "120455", "8761"};
+    std::vector<std::string> found;
+    std::map<std::string, std::string> description;
     const std::vector<std::string> descriptions = column(*connection, kReport, "DESCRICAO_ERRO");
-    ASSERT_EQ(descriptions.size(), 4u);
-    EXPECT_EQ(descriptions[0], "Conta contábil a débito não informada.");
-    EXPECT_NE(descriptions[1].find("1.1.3.09 (ESTOQUE EM TRÂNSITO) está inativa"), std::string::npos);
-    EXPECT_NE(descriptions[1].find("9.9.9.99 não cadastrada"), std::string::npos);
-    EXPECT_NE(descriptions[1].find("R$ 1.234,56"), std::string::npos);
-    EXPECT_GT(characters(descriptions[1]), 250u);
-    EXPECT_NE(descriptions[2].find("2.1.1.99 não cadastrada"), std::string::npos);
-    EXPECT_NE(descriptions[3].find("Valor a débito (R$ 212,50) difere do valor a crédito (R$ 215,00)"),
+    const std::vector<std::string> shown = column(*connection, kReport, "DESCRICAO");
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (std::find(handMade.begin(), handMade.end(), keys[i]) != handMade.end()) {
+            found.push_back(keys[i]);
+            description[keys[i]] = descriptions[i];
+        }
+        EXPECT_EQ(characters(shown[i]), std::min<std::size_t>(characters(descriptions[i]), 250u)) << keys[i];
+    }
+    EXPECT_EQ(found, handMade) << "by date, then kind";
+    EXPECT_EQ(description["45902"], "Conta contábil a débito não informada.");
+    EXPECT_NE(description["8831"].find("1.1.3.09 (ESTOQUE EM TRÂNSITO) está inativa"), std::string::npos);
+    EXPECT_NE(description["8831"].find("9.9.9.99 não cadastrada"), std::string::npos);
+    EXPECT_NE(description["8831"].find("R$ 1.234,56"), std::string::npos);
+    EXPECT_GT(characters(description["8831"]), 250u);
+    EXPECT_NE(description["120455"].find("2.1.1.99 não cadastrada"), std::string::npos);
+    EXPECT_NE(description["8761"].find("Valor a débito (R$ 212,50) difere do valor a crédito (R$ 215,00)"),
               std::string::npos);
-    EXPECT_EQ(characters(column(*connection, kReport, "DESCRICAO")[1]), 250u);
 
     connection->execute(kRecord);
-    EXPECT_EQ(rows(*connection, kReport).size(), 4u) << "recording again replaces, never adds";
+    EXPECT_EQ(rows(*connection, kReport).size(), kDemoInconsistencies)
+        << "recording again replaces, never adds";
     auto other = loginWithRole(file_);
     EXPECT_TRUE(rows(*other, kReport).empty()) << "one session's recording is its own";
 
@@ -240,8 +263,10 @@ TEST_F(RoutinesTest, OnlinePostingRaisesTheAccountingFailureUntilTheEntriesAreSo
     } catch (const Error& error) {
         EXPECT_EQ(error.code(), 20100);
         EXPECT_NE(std::string(error.what()).find("CTB_ONLINE"), std::string::npos);
-        EXPECT_NE(std::string(error.what()).find("4 lançamentos inconsistentes na empresa 1"),
-                  std::string::npos)
+        EXPECT_NE(
+            std::string(error.what())
+                .find(std::to_string(kDemoInconsistencies) + " lançamentos inconsistentes na empresa 1"),
+            std::string::npos)
             << error.what();
     }
     owner->execute(

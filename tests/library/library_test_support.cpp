@@ -1,9 +1,12 @@
 #include "library_test_support.h"
 
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QToolButton>
 #include <cstdlib>
 #include <random>
 
+#include "korva/errors/erro.h"
 #include "korva/korvadb/korvadb.h"
 
 namespace korva::library::testing {
@@ -49,6 +52,15 @@ MessageLog::MessageLog() : previous_(platform::messageHook()) {
             messages_.push_back(message);
             return platform::mrOk;
         });
+    errorBoxWatch_ = std::make_unique<QTimer>();
+    QObject::connect(errorBoxWatch_.get(), &QTimer::timeout, [this] {
+        errors::TF_Erro* box = errors::F_Erro;
+        if (box && box->isVisible() && box->isShowingModal()) {
+            errorBoxes_.push_back({box->Memo1->toPlainText(), box->mensagemTecnica()});
+            box->SpeedButton1->click();
+        }
+    });
+    errorBoxWatch_->start(10);
 }
 
 MessageLog::~MessageLog() {
@@ -59,6 +71,9 @@ std::string MessageLog::texts() const {
     std::string joined;
     for (const auto& message : messages_) {
         joined += message.text.toStdString() + "\n";
+    }
+    for (const auto& box : errorBoxes_) {
+        joined += box.text.toStdString() + " [" + box.technical.toStdString() + "]\n";
     }
     return joined;
 }

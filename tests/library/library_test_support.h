@@ -6,6 +6,7 @@
 
 #include <QLibrary>
 #include <QString>
+#include <QTimer>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -34,7 +35,14 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
-// Records every message box instead of showing it; each is answered with OK.
+// What the library's error box (F_Erro) showed: the readable text and the technical message.
+struct ErrorBoxShown {
+    QString text;
+    QString technical;
+};
+
+// Records every message box instead of showing it; each is answered with OK. The library's error
+// box, a form of its own, is read and closed with "&OK" whenever it shows.
 class MessageLog {
 public:
     MessageLog();
@@ -43,12 +51,15 @@ public:
     MessageLog& operator=(const MessageLog&) = delete;
 
     const std::vector<platform::ShownMessage>& messages() const { return messages_; }
+    const std::vector<ErrorBoxShown>& errorBoxes() const { return errorBoxes_; }
     // Every text shown, joined by new lines (for failure output).
     std::string texts() const;
 
 private:
     platform::MessageHook previous_;
     std::vector<platform::ShownMessage> messages_;
+    std::vector<ErrorBoxShown> errorBoxes_;
+    std::unique_ptr<QTimer> errorBoxWatch_;
 };
 
 inline constexpr const char* kUser = "OPERADOR";

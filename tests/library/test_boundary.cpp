@@ -103,10 +103,13 @@ TEST(PluginStartUp, AFailingInstanceIsShownAndStartUpGoesOn) {
         ASSERT_EQ(messages.messages().size(), 1u);
         EXPECT_NE(messages.messages()[0].text.indexOf(QStringLiteral("Duplicate database name")), -1);
 
-        // The export then says what is wrong instead of failing somewhere deeper.
+        // The export then says what is wrong instead of failing somewhere deeper, in the error box
+        // that DBSync installed before it failed.
         plugin.DBSync(0, 1, 0);
-        ASSERT_EQ(messages.messages().size(), 2u);
-        EXPECT_NE(messages.messages()[1].text.indexOf(QStringLiteral("data module was not created")), -1);
+        EXPECT_EQ(messages.messages().size(), 1u);
+        ASSERT_EQ(messages.errorBoxes().size(), 1u) << messages.texts();
+        EXPECT_NE(messages.errorBoxes()[0].technical.indexOf(QStringLiteral("data module was not created")),
+                  -1);
     }
     EXPECT_EQ(libraryState(), LibraryState::TornDown);
 }

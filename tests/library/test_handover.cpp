@@ -132,13 +132,14 @@ TEST_F(Handover, AHandleThatNamesNoConnectionIsRefusedAndShown) {
     for (const uint32_t handle : {closedHandle, 0u}) {
         SCOPED_TRACE(handle);
         insertHandoverRow(*host, "*BDE*LANGUAGE", "3", 1);
-        const std::size_t shownBefore = messages_.messages().size();
+        const std::size_t shownBefore = messages_.errorBoxes().size();
         plugin_.DBSync(0, handle, 0);  // returns: nothing crosses the boundary
 
-        ASSERT_EQ(messages_.messages().size(), shownBefore + 1);
-        const auto& shown = messages_.messages().back();
-        EXPECT_EQ(shown.kind, platform::MessageKind::Error);
-        EXPECT_NE(shown.text.indexOf(QStringLiteral("ORA-03113")), -1) << shown.text.toStdString();
+        // Shown by the exception translator, which DBSync installed before the adoption.
+        ASSERT_EQ(messages_.errorBoxes().size(), shownBefore + 1) << messages_.texts();
+        const ErrorBoxShown& shown = messages_.errorBoxes().back();
+        EXPECT_NE(shown.technical.indexOf(QStringLiteral("ORA-03113")), -1) << shown.technical.toStdString();
+        EXPECT_TRUE(messages_.messages().empty()) << messages_.texts();
         // Ended at the adoption: closed, old list, old language, rows untouched.
         EXPECT_FALSE(database1().Connected());
         EXPECT_EQ(database1().Params().Lines(), std::vector<std::string>{"LANGUAGE=2"});
