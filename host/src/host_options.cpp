@@ -64,6 +64,9 @@ Options parseOptions(const QStringList& arguments) {
             options.screenshots = value();
         } else if (name == QLatin1String("--demo-reader")) {
             options.demoReader = value();
+        } else if (name == QLatin1String("--demo-pesquisas")) {
+            noValue();
+            options.demoPesquisas = true;
         } else if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
             options.help = true;
         } else {
@@ -77,6 +80,7 @@ QString usageText() {
     return QStringLiteral(
         "Usage: korva-host [--database FILE] [--company N] [--language N] [--modeless] [--smoke]\n"
         "                 [--demo-script FILE [--screenshots DIR] [--demo-reader DEVICE]]\n"
+        "                 [--demo-pesquisas [--screenshots DIR]]\n"
         "\n"
         "Opens the plant database like the KORVA client, hands its session to the label query\n"
         "plug-in and offers the label query screen.\n"
@@ -88,6 +92,8 @@ QString usageText() {
         "  --modeless       open one label query screen, modeless, at start\n"
         "  --demo-script FILE  read the barcodes of FILE (one a line) into the screen, save a\n"
         "                   screenshot and a summary line of each result, then exit\n"
+        "  --demo-pesquisas open each lookup dialog of the Pesquisas menu once, search, save a\n"
+        "                   screenshot of each and what it returned (pesquisas.txt), then exit\n"
         "  --screenshots DIR   where --demo-script leaves them (default: the current folder)\n"
         "  --demo-reader DEVICE  send the demo barcodes as a serial reader does, each followed by\n"
         "                   CR LF, to DEVICE (the reader's end of a pseudo-terminal pair whose\n"

@@ -16,6 +16,7 @@ struct Options {
     QString demoScript;           // --demo-script FILE: read these barcodes into the screen
     QString screenshots;          // --screenshots DIR: where the demo run leaves its pictures
     QString demoReader;           // --demo-reader DEVICE: send the demo barcodes as a serial reader
+    bool demoPesquisas = false;   // --demo-pesquisas: open each lookup dialog once, then exit
     bool help = false;
 };
 

@@ -8,6 +8,7 @@
 #include "korva/library/format_settings.h"
 #include "korva/library/localizer.h"
 #include "korva/library/session_handover.h"
+#include "korva/lookup/instancias.h"
 #include "korva/platform/application.h"
 #include "korva/platform/guard.h"
 
@@ -45,6 +46,10 @@ struct LibraryInstance {
 // hidden) and the error form F_Erro (hidden) take their places before the data module as their
 // classes join the library. None is made through the form factory: none becomes the main form.
 const LibraryInstance kInstances[] = {
+    {lookup::criarPesquisaGlobal, lookup::liberarPesquisaGlobal},
+    {lookup::criarPesquisaGlobal2, lookup::liberarPesquisaGlobal2},
+    {lookup::criarPesquisaGlobal5, lookup::liberarPesquisaGlobal5},
+    {lookup::criarPesquisaGlobal5Report, lookup::liberarPesquisaGlobal5Report},
     {createDataModule, freeDataModule},
 };
 
