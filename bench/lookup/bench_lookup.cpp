@@ -114,6 +114,9 @@ Figures measure(Dialog* dialogo, TGradeConsulta* grade, QLineEdit* caixa, const 
     figures.emptyKiB = residentKiB();
     for (int run = 0; run < runs; ++run) {
         const bool last = run == runs - 1;
+        // TF_PesquisaGlobal5Report keeps the last search value and searches with it when shown: each
+        // run starts as a fresh caller would find it.
+        caixa->clear();
         const auto start = Clock::now();
         const double startCpu = cpuMs();
         whileShown(abrir, [&] {
@@ -151,10 +154,11 @@ Figures measure(Dialog* dialogo, TGradeConsulta* grade, QLineEdit* caixa, const 
 
 void report(const char* name, const Figures& f) {
     std::printf(
-        "%-26s shown %7.1f ms  search %7.1f ms  memory above empty: open %6.1f MB, search %6.1f MB, end "
-        "%7.1f MB\n",
-        name, median(f.shown), median(f.search), (f.openKiB - f.emptyKiB) / 1024.0,
-        (f.searchKiB - f.emptyKiB) / 1024.0, (f.endKiB - f.emptyKiB) / 1024.0);
+        "%-26s shown %6.1f ms (cpu %6.1f)  search %6.1f ms (cpu %6.1f)  memory above empty: open %5.1f MB, "
+        "search %5.1f MB, end %6.1f MB\n",
+        name, median(f.shown), median(f.shownCpu), median(f.search), median(f.searchCpu),
+        (f.openKiB - f.emptyKiB) / 1024.0, (f.searchKiB - f.emptyKiB) / 1024.0,
+        (f.endKiB - f.emptyKiB) / 1024.0);
     std::fflush(stdout);
 }
 
@@ -248,10 +252,13 @@ int main(int argc, char** argv) {
     }
     std::string file = KORVA_BENCH_LOOKUP_DB;
     int runs = 7;
+    int only = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--dialog" && i + 1 < argc) {
+            only = std::atoi(argv[++i]);
         } else {
             file = arg;
         }
@@ -260,6 +267,9 @@ int main(int argc, char** argv) {
     std::printf("lookup dialogs over a query of 1,000,000 rows, median of %d runs\n", runs);
     std::fflush(stdout);
     for (int dialog = 1; dialog <= 4; ++dialog) {
+        if (only != 0 && dialog != only) {
+            continue;
+        }
         const pid_t child = fork();
         if (child == 0) {
             QApplication application(argc, argv);

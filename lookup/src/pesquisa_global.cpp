@@ -85,7 +85,10 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner)
     Pesquisar2 = adicionarItem(PopupMenu2, QStringLiteral("Pesquisar2"), QStringLiteral("&Localizar"),
                                platform::vkReturn, [this] {
                                    B_PesquisaClick();
-                                   DBGrid1->setFocus();
+                                   // A search that accepted its one row has closed the dialog.
+                                   if (isVisible()) {
+                                       DBGrid1->setFocus();
+                                   }
                                });
     ligarMenu(Panel1, PopupMenu2);
 

@@ -62,7 +62,10 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner)
     Localizar1 = adicionarItem(PopupMenu2, QStringLiteral("Localizar1"), QStringLiteral("&Localizar"),
                                platform::vkReturn, [this] {
                                    B_PesquisaClick();
-                                   DBGrid1->setFocus();
+                                   // A search that accepted its one row has closed the dialog.
+                                   if (isVisible()) {
+                                       DBGrid1->setFocus();
+                                   }
                                });
     ligarMenu(Panel1, PopupMenu2);
 

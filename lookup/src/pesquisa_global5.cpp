@@ -64,7 +64,10 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner)
     Localizar1 = adicionarItem(PopupMenu2, QStringLiteral("Localizar1"), QStringLiteral("Localizar"),
                                platform::vkReturn, [this] {
                                    B_LocalizaClick();
-                                   DBGrid1->setFocus();
+                                   // A search that accepted its one row has closed the dialog.
+                                   if (isVisible()) {
+                                       DBGrid1->setFocus();
+                                   }
                                });
     ligarMenu(Word_Search, PopupMenu2);
 

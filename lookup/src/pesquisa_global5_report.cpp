@@ -171,7 +171,10 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
     Localizar1 = adicionarItem(PopupMenu2, QStringLiteral("Localizar1"), QStringLiteral("Localizar"),
                                platform::vkReturn, [this] {
                                    B_LocalizaClick();
-                                   cxGrid1->setFocus();
+                                   // A search that accepted its one row has closed the dialog.
+                                   if (isVisible()) {
+                                       cxGrid1->setFocus();
+                                   }
                                });
     ligarMenu(Word_Search, PopupMenu2);
 

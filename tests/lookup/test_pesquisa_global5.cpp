@@ -106,7 +106,8 @@ TEST_F(PesquisaGlobal5, RowidIsCarriedButNeitherShownNorOffered) {
     EXPECT_EQ(campos, QStringList({QStringLiteral("NOME"), QStringLiteral("CODIGO")}));
     EXPECT_EQ(campoEscolhido, QStringLiteral("NOME"));  // DefaultField 2 counts ROWID
     EXPECT_TRUE(rowidOculto);
-    EXPECT_EQ(escolhido.toText(), BancoPesquisa::instancia().valor("SELECT ROWID FROM PRODUTO WHERE CODIGO = 4"));
+    EXPECT_EQ(escolhido.toText(),
+              BancoPesquisa::instancia().valor("SELECT ROWID FROM PRODUTO WHERE CODIGO = 4"));
 }
 
 TEST_F(PesquisaGlobal5, ASearchFindingOneRowAcceptsItAtOnce) {
@@ -126,6 +127,7 @@ TEST_F(PesquisaGlobal5, ASearchFindingOneRowAcceptsItAtOnce) {
         int linhaAtual = -2;
         const engine::Value escolhido = abrir(
             [&](QWidget* janela) {
+                pressKey(janela, Qt::Key_A, Qt::ControlModifier);  // typing replaces the last value
                 digitar(janela, caso.valor);
                 pressKey(janela, Qt::Key_Return);
                 abertoAposPesquisa = dialogo->isVisible();
