@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "korva/data/error.h"
 #include "korva/lookup/grade_consulta.h"
@@ -41,6 +42,7 @@ TF_PesquisaPredicado::TF_PesquisaPredicado(QWidget* owner, const QString& nome, 
     negrito.setBold(true);
     ComboBox2->setFont(negrito);
     ComboBox2->addItems(operadores);
+    ComboBox2->setMinimumWidth(std::max(81, ComboBox2->sizeHint().width()));  // every operator readable
     Word_Search = new QLineEdit(this);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     Word_Search->setFixedWidth(196);
