@@ -67,6 +67,9 @@ Options parseOptions(const QStringList& arguments) {
         } else if (name == QLatin1String("--demo-failures")) {
             noValue();
             options.demoFailures = true;
+        } else if (name == QLatin1String("--demo-pesquisas")) {
+            noValue();
+            options.demoPesquisas = true;
         } else if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
             options.help = true;
         } else {
@@ -81,6 +84,7 @@ QString usageText() {
         "Usage: korva-host [--database FILE] [--company N] [--language N] [--modeless] [--smoke]\n"
         "                 [--demo-script FILE [--screenshots DIR] [--demo-reader DEVICE]]\n"
         "                 [--demo-failures [--screenshots DIR]]\n"
+        "                 [--demo-pesquisas [--screenshots DIR]]\n"
         "\n"
         "Opens the plant database like the KORVA client, hands its session to the label query\n"
         "plug-in and offers the label query screen.\n"
@@ -92,6 +96,8 @@ QString usageText() {
         "  --modeless       open one label query screen, modeless, at start\n"
         "  --demo-script FILE  read the barcodes of FILE (one a line) into the screen, save a\n"
         "                   screenshot and a summary line of each result, then exit\n"
+        "  --demo-pesquisas open each lookup dialog of the Pesquisas menu once, search, save a\n"
+        "                   screenshot of each and what it returned (pesquisas.txt), then exit\n"
         "  --screenshots DIR   where --demo-script leaves them (default: the current folder)\n"
         "  --demo-reader DEVICE  send the demo barcodes as a serial reader does, each followed by\n"
         "                   CR LF, to DEVICE (the reader's end of a pseudo-terminal pair whose\n"

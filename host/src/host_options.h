@@ -17,6 +17,7 @@ struct Options {
     QString screenshots;          // --screenshots DIR: where the demo run leaves its pictures
     QString demoReader;           // --demo-reader DEVICE: send the demo barcodes as a serial reader
     bool demoFailures = false;    // --demo-failures: show the error box and the accounting report
+    bool demoPesquisas = false;   // --demo-pesquisas: open each lookup dialog once, then exit
     bool help = false;
 };
 

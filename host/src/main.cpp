@@ -10,6 +10,7 @@
 #include "host_options.h"
 #include "host_session.h"
 #include "host_window.h"
+#include "pesquisas.h"
 #include "plugin.h"
 
 namespace {
@@ -80,6 +81,14 @@ int run(QApplication& application, const Options& options) {
         std::cout << "korva-host: plug-in loaded, session handed over, plug-in torn down\n";
         return 0;
     }
+    korva::host::Pesquisas pesquisas(QCoreApplication::applicationDirPath());
+    if (options.demoPesquisas) {
+        QApplication::setQuitOnLastWindowClosed(false);
+        const int falhas = korva::host::demonstrarPesquisas(
+            pesquisas, options.screenshots.isEmpty() ? QStringLiteral(".") : options.screenshots);
+        plugin.tearDown();
+        return falhas == 0 ? 0 : 1;
+    }
     if (!options.demoScript.isEmpty()) {
         korva::host::DemoRunner demo(
             plugin, korva::host::readBarcodeFile(options.demoScript),
@@ -100,6 +109,7 @@ int run(QApplication& application, const Options& options) {
         return status;
     }
     korva::host::HostWindow window(session, plugin, options.language);
+    korva::host::adicionarMenuPesquisas(window, pesquisas);
     window.show();
     if (options.modeless) {
         if (plugin.hasLabelQuery()) {

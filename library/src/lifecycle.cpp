@@ -9,6 +9,7 @@
 #include "korva/library/format_settings.h"
 #include "korva/library/localizer.h"
 #include "korva/library/session_handover.h"
+#include "korva/lookup/instancias.h"
 #include "korva/platform/application.h"
 #include "korva/platform/guard.h"
 
@@ -41,11 +42,14 @@ struct LibraryInstance {
     void (*free)();
 };
 
-// The library-wide instances in creation order; LibExit frees them in the same order. The lookup
-// dialogs (F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5, F_PesquisaGlobal5Report, created
-// hidden) and the error form F_Erro (hidden) take their places before the data module as their
-// classes join the library. None is made through the form factory: none becomes the main form.
+// The library-wide instances in creation order; LibExit frees them in the same order: the four
+// lookup dialogs and the error form, all hidden, then the data module. None is made through the
+// form factory: none becomes the main form.
 const LibraryInstance kInstances[] = {
+    {lookup::criarPesquisaGlobal, lookup::liberarPesquisaGlobal},
+    {lookup::criarPesquisaGlobal2, lookup::liberarPesquisaGlobal2},
+    {lookup::criarPesquisaGlobal5, lookup::liberarPesquisaGlobal5},
+    {lookup::criarPesquisaGlobal5Report, lookup::liberarPesquisaGlobal5Report},
     {errors::criarF_Erro, errors::liberarF_Erro},
     {createDataModule, freeDataModule},
 };
