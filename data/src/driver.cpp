@@ -77,5 +77,4 @@ bool isOpenHandle(uint32_t handle) {
     return findOpen(handle) != nullptr;
 }
 
-
 }  // namespace korva::data

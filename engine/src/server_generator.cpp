@@ -26,25 +26,29 @@ std::string serverName(std::string_view name) {
     const bool hasLower = std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
     std::string out = "\"";
     for (char c : name) {
-        if (c == '"') out += '"';
+        if (c == '"')
+            out += '"';
         out += (!hasLower && c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
     return out + '"';
 }
 
 bool isDual(std::span<const Name> path) {
-    if (path.size() == 1) return !path[0].quoted && path[0].text == "DUAL";
+    if (path.size() == 1)
+        return !path[0].quoted && path[0].text == "DUAL";
     return path.size() == 2 && !path[0].quoted && path[0].text == "SYS" && path[1].text == "DUAL";
 }
 
 // A routine of a package: the schema, and the package and routine as one name ("pkg.fn").
 std::string routineName(std::span<const Name> path) {
     if (path.size() == 3) {
-        return serverName(path[0].text) + "." + serverName(std::string(path[1].text) + "." + std::string(path[2].text));
+        return serverName(path[0].text) + "." +
+               serverName(std::string(path[1].text) + "." + std::string(path[2].text));
     }
     std::string out;
     for (const Name& n : path) {
-        if (!out.empty()) out += '.';
+        if (!out.empty())
+            out += '.';
         out += serverName(n.text);
     }
     return out;
@@ -99,7 +103,8 @@ constexpr FunctionRow kFunctions[] = {
 
 const FunctionRow* functionRow(std::string_view name) {
     for (const FunctionRow& row : kFunctions) {
-        if (row.name == name) return &row;
+        if (row.name == name)
+            return &row;
     }
     return nullptr;
 }
@@ -113,22 +118,24 @@ struct TypeRow {
     bool keepsSize;
 };
 constexpr TypeRow kTypes[] = {
-    {"NUMBER", "numeric", true},   {"INTEGER", "numeric", false},  {"INT", "numeric", false},
+    {"NUMBER", "numeric", true},          {"INTEGER", "numeric", false}, {"INT", "numeric", false},
     {"FLOAT", "double precision", false}, {"VARCHAR2", "varchar", true}, {"VARCHAR", "varchar", true},
-    {"NVARCHAR2", "varchar", true}, {"CHAR", "char", true},         {"DATE", "timestamp(0)", false},
-    {"TIMESTAMP", "timestamp", false}, {"CLOB", "text", false},     {"BLOB", "bytea", false},
+    {"NVARCHAR2", "varchar", true},       {"CHAR", "char", true},        {"DATE", "timestamp(0)", false},
+    {"TIMESTAMP", "timestamp", false},    {"CLOB", "text", false},       {"BLOB", "bytea", false},
 };
 
 std::string serverType(const std::string& declared, SourcePos pos) {
     const std::size_t paren = declared.find('(');
     std::string base = declared.substr(0, paren);
-    while (!base.empty() && base.back() == ' ') base.pop_back();
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
     for (const TypeRow& row : kTypes) {
         if (equalsIgnoreCase(base, row.dialect)) {
             std::string size = row.keepsSize && paren != std::string::npos ? declared.substr(paren) : "";
             // VARCHAR2(20 BYTE) / (20 CHAR): the server counts characters.
             for (const char* unit : {" BYTE", " CHAR"}) {
-                if (auto at = size.find(unit); at != std::string::npos) size.erase(at, std::string(unit).size());
+                if (auto at = size.find(unit); at != std::string::npos)
+                    size.erase(at, std::string(unit).size());
             }
             return std::string(row.server) + size;
         }
@@ -219,7 +226,8 @@ public:
 private:
     void numberParameters(const Statement& s) {
         for (uint32_t i = s.firstToken; i < s.endToken && i < tokens_.size(); ++i) {
-            if (tokens_[i].type != TokenType::Parameter) continue;
+            if (tokens_[i].type != TokenType::Parameter)
+                continue;
             std::string name = nameValue(tokens_[i], sql_);
             if (paramIndex_.emplace(name, static_cast<int>(paramNames_.size()) + 1).second) {
                 paramNames_.push_back(name);
@@ -230,7 +238,8 @@ private:
     std::string tableName(const NamePath& path) {
         std::string out;
         for (const Name& n : path) {
-            if (!out.empty()) out += '.';
+            if (!out.empty())
+                out += '.';
             out += serverName(n.text);
         }
         return out;
@@ -238,7 +247,8 @@ private:
     std::string tableName(std::span<const Name> path) {
         std::string out;
         for (const Name& n : path) {
-            if (!out.empty()) out += '.';
+            if (!out.empty())
+                out += '.';
             out += serverName(n.text);
         }
         return out;
@@ -246,12 +256,14 @@ private:
 
     std::string target(const Statement& s) {
         std::string out = tableName(s.target);
-        if (s.alias) out += " " + serverName(s.alias->text);
+        if (s.alias)
+            out += " " + serverName(s.alias->text);
         return out;
     }
 
     void where(const Expr* condition) {
-        if (condition == nullptr) return;
+        if (condition == nullptr)
+            return;
         out_ += " WHERE ";
         expr(*condition);
     }
@@ -263,7 +275,8 @@ private:
         if (!s.columns.empty()) {
             out_ += " (";
             for (std::size_t i = 0; i < s.columns.size(); ++i) {
-                if (i > 0) out_ += ", ";
+                if (i > 0)
+                    out_ += ", ";
                 out_ += serverName(s.columns[i].text);
             }
             out_ += ')';
@@ -275,7 +288,8 @@ private:
         }
         out_ += " VALUES (";
         for (std::size_t i = 0; i < s.values.size(); ++i) {
-            if (i > 0) out_ += ", ";
+            if (i > 0)
+                out_ += ", ";
             expr(*s.values[i]);
         }
         out_ += ')';
@@ -284,7 +298,8 @@ private:
     void update(const Statement& s) {
         out_ += "UPDATE " + target(s) + " SET ";
         for (std::size_t i = 0; i < s.assignments.size(); ++i) {
-            if (i > 0) out_ += ", ";
+            if (i > 0)
+                out_ += ", ";
             out_ += serverName(s.assignments[i].column.text) + " = ";
             expr(*s.assignments[i].value);
         }
@@ -292,21 +307,27 @@ private:
     }
 
     void createTable(const Statement& s) {
-        if (s.temporary) notOnServer("session temporary tables", s.pos);
-        if (s.target.size() == 2) out_ += "CREATE SCHEMA IF NOT EXISTS " + serverName(s.target[0].text) + "; ";
+        if (s.temporary)
+            notOnServer("session temporary tables", s.pos);
+        if (s.target.size() == 2)
+            out_ += "CREATE SCHEMA IF NOT EXISTS " + serverName(s.target[0].text) + "; ";
         out_ += "CREATE TABLE " + tableName(s.target) + " (";
         bool first = true;
         for (const ColumnDef& c : s.columnDefs) {
-            if (!first) out_ += ", ";
+            if (!first)
+                out_ += ", ";
             first = false;
             out_ += serverName(c.name.text) + " " + serverType(c.declaredType, c.name.pos);
             if (c.defaultValue != nullptr) {
                 out_ += " DEFAULT ";
                 expr(*c.defaultValue);
             }
-            if (c.notNull) out_ += " NOT NULL";
-            if (c.primaryKey) out_ += " PRIMARY KEY";
-            if (c.unique) out_ += " UNIQUE";
+            if (c.notNull)
+                out_ += " NOT NULL";
+            if (c.primaryKey)
+                out_ += " PRIMARY KEY";
+            if (c.unique)
+                out_ += " UNIQUE";
             if (!c.references.empty()) {
                 out_ += " REFERENCES " + tableName(c.references);
                 nameList(c.referencedColumns);
@@ -314,9 +335,10 @@ private:
         }
         for (const TableConstraint& k : s.constraints) {
             out_ += ", ";
-            if (k.name) out_ += "CONSTRAINT " + serverName(k.name->text) + " ";
+            if (k.name)
+                out_ += "CONSTRAINT " + serverName(k.name->text) + " ";
             out_ += k.kind == TableConstraint::Kind::PrimaryKey ? "PRIMARY KEY"
-                    : k.kind == TableConstraint::Kind::Unique  ? "UNIQUE"
+                    : k.kind == TableConstraint::Kind::Unique   ? "UNIQUE"
                                                                 : "FOREIGN KEY";
             nameList(k.columns);
             if (k.kind == TableConstraint::Kind::ForeignKey) {
@@ -328,10 +350,12 @@ private:
     }
 
     void nameList(const std::vector<Name>& names) {
-        if (names.empty()) return;
+        if (names.empty())
+            return;
         out_ += " (";
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (i > 0) out_ += ", ";
+            if (i > 0)
+                out_ += ", ";
             out_ += serverName(names[i].text);
         }
         out_ += ')';
@@ -342,9 +366,11 @@ private:
         // An index lives in its table's schema: only its own name is given.
         out_ += serverName(s.target.back().text) + " ON " + tableName(s.indexTable) + " (";
         for (std::size_t i = 0; i < s.columns.size(); ++i) {
-            if (i > 0) out_ += ", ";
+            if (i > 0)
+                out_ += ", ";
             out_ += serverName(s.columns[i].text);
-            if (i < s.descending.size() && s.descending[i]) out_ += " DESC";
+            if (i < s.descending.size() && s.descending[i])
+                out_ += " DESC";
         }
         out_ += ')';
     }
@@ -352,7 +378,8 @@ private:
     void call(const Statement& s) {
         out_ += "CALL " + routineName(std::span<const Name>(s.target.begin(), s.target.end())) + "(";
         for (std::size_t i = 0; i < s.values.size(); ++i) {
-            if (i > 0) out_ += ", ";
+            if (i > 0)
+                out_ += ", ";
             expr(*s.values[i]);
         }
         out_ += ')';
@@ -363,11 +390,20 @@ private:
     void query(const Query& q) {
         for (const QueryTerm& term : q.terms) {
             switch (term.op) {
-                case SetOp::None: break;
-                case SetOp::UnionAll: out_ += " UNION ALL "; break;
-                case SetOp::Union: out_ += " UNION "; break;
-                case SetOp::Minus: out_ += " EXCEPT "; break;
-                case SetOp::Intersect: out_ += " INTERSECT "; break;
+                case SetOp::None:
+                    break;
+                case SetOp::UnionAll:
+                    out_ += " UNION ALL ";
+                    break;
+                case SetOp::Union:
+                    out_ += " UNION ";
+                    break;
+                case SetOp::Minus:
+                    out_ += " EXCEPT ";
+                    break;
+                case SetOp::Intersect:
+                    out_ += " INTERSECT ";
+                    break;
             }
             if (term.core) {
                 core(*term.core, q.terms.size() > 1 ? nullptr : &q.orderBy);
@@ -377,19 +413,25 @@ private:
                 out_ += ')';
             }
         }
-        if (q.terms.size() > 1) orderBy(q.orderBy);
+        if (q.terms.size() > 1)
+            orderBy(q.orderBy);
     }
 
     void orderBy(const std::vector<OrderItem>& items) {
-        if (items.empty()) return;
+        if (items.empty())
+            return;
         out_ += " ORDER BY ";
         for (std::size_t i = 0; i < items.size(); ++i) {
-            if (i > 0) out_ += ", ";
+            if (i > 0)
+                out_ += ", ";
             expr(*items[i].expr);
-            if (items[i].descending) out_ += " DESC";
+            if (items[i].descending)
+                out_ += " DESC";
             // The server's default null order is the dialect's: last going up, first going down.
-            if (items[i].nulls == NullsOrder::First) out_ += " NULLS FIRST";
-            if (items[i].nulls == NullsOrder::Last) out_ += " NULLS LAST";
+            if (items[i].nulls == NullsOrder::First)
+                out_ += " NULLS FIRST";
+            if (items[i].nulls == NullsOrder::Last)
+                out_ += " NULLS LAST";
         }
     }
 
@@ -402,21 +444,24 @@ private:
         const std::string from = fromClause(c, conditions);
         out_ += c.distinct ? "SELECT DISTINCT " : "SELECT ";
         for (std::size_t i = 0; i < c.items.size(); ++i) {
-            if (i > 0) out_ += ", ";
+            if (i > 0)
+                out_ += ", ";
             selectItem(c.items[i]);
         }
         out_ += from;
         if (!conditions.empty()) {
             out_ += " WHERE ";
             for (std::size_t i = 0; i < conditions.size(); ++i) {
-                if (i > 0) out_ += " AND ";
+                if (i > 0)
+                    out_ += " AND ";
                 expr(*conditions[i], kLevelAnd);
             }
         }
         if (!c.groupBy.empty()) {
             out_ += " GROUP BY ";
             for (std::size_t i = 0; i < c.groupBy.size(); ++i) {
-                if (i > 0) out_ += ", ";
+                if (i > 0)
+                    out_ += ", ";
                 expr(*c.groupBy[i]);
             }
         }
@@ -424,13 +469,16 @@ private:
             out_ += " HAVING ";
             expr(*c.having);
         }
-        if (order != nullptr) orderBy(*order);
-        if (!limit.empty()) out_ += " LIMIT " + limit;
+        if (order != nullptr)
+            orderBy(*order);
+        if (!limit.empty())
+            out_ += " LIMIT " + limit;
     }
 
     // ROWNUM <= n, ROWNUM < n, ROWNUM = 1 (either way round) as a LIMIT.
     bool rownumLimit(const Expr& e, std::string& limit) {
-        if (e.kind != ExprKind::Compare) return false;
+        if (e.kind != ExprKind::Compare)
+            return false;
         const Expr* left = e.args[0];
         const Expr* right = e.args[1];
         CompareOp op = e.compare;
@@ -438,9 +486,12 @@ private:
             std::swap(left, right);
             op = op == CompareOp::Ge ? CompareOp::Le : op == CompareOp::Gt ? CompareOp::Lt : op;
         }
-        if (left->kind != ExprKind::Rownum) return false;
-        if (op != CompareOp::Le && op != CompareOp::Lt && op != CompareOp::Eq) return false;
-        if (right->kind != ExprKind::Number && right->kind != ExprKind::Param) return false;
+        if (left->kind != ExprKind::Rownum)
+            return false;
+        if (op != CompareOp::Le && op != CompareOp::Lt && op != CompareOp::Eq)
+            return false;
+        if (right->kind != ExprKind::Number && right->kind != ExprKind::Param)
+            return false;
         const std::string n = capture([&] { expr(*right); });
         if (op == CompareOp::Le) {
             limit = "GREATEST((" + n + ")::bigint, 0)";
@@ -454,7 +505,8 @@ private:
 
     void selectItem(const SelectItem& item) {
         if (item.star) {
-            if (!item.starQualifier.empty()) out_ += tableName(item.starQualifier) + ".";
+            if (!item.starQualifier.empty())
+                out_ += tableName(item.starQualifier) + ".";
             out_ += '*';
             return;
         }
@@ -463,14 +515,18 @@ private:
     }
 
     std::string itemName(const SelectItem& item) const {
-        if (item.alias) return std::string(item.alias->text);
-        if (item.expr->kind == ExprKind::Column) return std::string(item.expr->path.back().text);
+        if (item.alias)
+            return std::string(item.alias->text);
+        if (item.expr->kind == ExprKind::Column)
+            return std::string(item.expr->path.back().text);
         std::string_view text = sql_.substr(item.begin, item.end - item.begin);
         std::string name;
         bool quoted = false;
         for (char c : text) {
-            if (c == '\'') quoted = !quoted;
-            if (!quoted && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) continue;
+            if (c == '\'')
+                quoted = !quoted;
+            if (!quoted && (c == ' ' || c == '\t' || c == '\n' || c == '\r'))
+                continue;
             name += (!quoted && c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
         }
         return name;
@@ -483,30 +539,36 @@ private:
         bool ansi = false;
         for (const FromItem& item : c.from) {
             ansi = ansi || item.join != JoinKind::Comma;
-            if (!item.subquery && isDual(item.table) && c.from.size() == 1) return {};
+            if (!item.subquery && isDual(item.table) && c.from.size() == 1)
+                return {};
             Source src;
             if (item.subquery) {
                 src.text = "(" + capture([&] { query(*item.subquery); }) + ")";
-                src.refName = item.alias ? std::string(item.alias->text) : "korva_sub" + std::to_string(++synthetic_);
+                src.refName =
+                    item.alias ? std::string(item.alias->text) : "korva_sub" + std::to_string(++synthetic_);
                 src.text += " " + serverName(src.refName);
             } else if (isDual(item.table)) {
                 src.refName = item.alias ? std::string(item.alias->text) : "DUAL";
                 src.text = "(SELECT 'X' AS \"dummy\") " + serverName(src.refName);
             } else {
-                src.refName = item.alias ? std::string(item.alias->text) : std::string(item.table.back().text);
+                src.refName =
+                    item.alias ? std::string(item.alias->text) : std::string(item.table.back().text);
                 src.text = tableName(item.table);
-                if (item.alias) src.text += " " + serverName(item.alias->text);
+                if (item.alias)
+                    src.text += " " + serverName(item.alias->text);
             }
             sources.push_back(std::move(src));
         }
-        if (ansi) return ansiFrom(c, sources);
+        if (ansi)
+            return ansiFrom(c, sources);
 
         std::erase_if(conditions, [&](const Expr* e) { return placeMarked(*e, sources); });
         std::string out = " FROM ";
         std::vector<bool> placed(sources.size(), false);
         bool first = true;
         for (std::size_t i = 0; i < sources.size(); ++i) {
-            if (sources[i].optional) continue;
+            if (sources[i].optional)
+                continue;
             out += first ? "" : " CROSS JOIN ";
             out += sources[i].text;
             placed[i] = true;
@@ -516,14 +578,17 @@ private:
         for (bool progress = true; progress;) {
             progress = false;
             for (std::size_t i = 0; i < sources.size(); ++i) {
-                if (placed[i]) continue;
+                if (placed[i])
+                    continue;
                 const bool ready = std::all_of(sources[i].parents.begin(), sources[i].parents.end(),
                                                [&](int p) { return placed[p] || p == static_cast<int>(i); });
-                if (!ready) continue;
+                if (!ready)
+                    continue;
                 out += " LEFT JOIN " + sources[i].text + " ON ";
                 marksAllowed_ = true;
                 for (std::size_t k = 0; k < sources[i].on.size(); ++k) {
-                    if (k > 0) out += " AND ";
+                    if (k > 0)
+                        out += " AND ";
                     out += capture([&] { expr(*sources[i].on[k], kLevelAnd); });
                 }
                 marksAllowed_ = false;
@@ -542,25 +607,40 @@ private:
         for (std::size_t i = 0; i < c.from.size(); ++i) {
             const FromItem& item = c.from[i];
             switch (item.join) {
-                case JoinKind::Comma: out += i == 0 ? "" : ", "; break;
-                case JoinKind::Inner: out += " JOIN "; break;
-                case JoinKind::Left: out += " LEFT JOIN "; break;
-                case JoinKind::Right: out += " RIGHT JOIN "; break;
-                case JoinKind::Full: out += " FULL JOIN "; break;
-                case JoinKind::Cross: out += " CROSS JOIN "; break;
+                case JoinKind::Comma:
+                    out += i == 0 ? "" : ", ";
+                    break;
+                case JoinKind::Inner:
+                    out += " JOIN ";
+                    break;
+                case JoinKind::Left:
+                    out += " LEFT JOIN ";
+                    break;
+                case JoinKind::Right:
+                    out += " RIGHT JOIN ";
+                    break;
+                case JoinKind::Full:
+                    out += " FULL JOIN ";
+                    break;
+                case JoinKind::Cross:
+                    out += " CROSS JOIN ";
+                    break;
             }
             out += sources[i].text;
-            if (item.on != nullptr) out += " ON " + capture([&] { expr(*item.on); });
+            if (item.on != nullptr)
+                out += " ON " + capture([&] { expr(*item.on); });
         }
         return out;
     }
 
     // The source a qualified column names; -1 when it names none.
     static int sourceOf(const Expr& column, const std::vector<Source>& sources) {
-        if (column.path.size() < 2) return -1;
+        if (column.path.size() < 2)
+            return -1;
         const std::string_view qualifier = column.path[column.path.size() - 2].text;
         for (std::size_t i = 0; i < sources.size(); ++i) {
-            if (sources[i].refName == qualifier) return static_cast<int>(i);
+            if (sources[i].refName == qualifier)
+                return static_cast<int>(i);
         }
         return -1;
     }
@@ -570,13 +650,15 @@ private:
         if (e.kind == ExprKind::Column) {
             const int at = sourceOf(e, sources);
             if (e.outerMark) {
-                if (at < 0 || (marked >= 0 && marked != at)) unresolved = true;
+                if (at < 0 || (marked >= 0 && marked != at))
+                    unresolved = true;
                 marked = at;
             } else if (at >= 0) {
                 others.push_back(at);
             }
         }
-        for (const Expr* arg : e.args) scan(*arg, sources, marked, others, unresolved);
+        for (const Expr* arg : e.args)
+            scan(*arg, sources, marked, others, unresolved);
     }
 
     bool placeMarked(const Expr& e, std::vector<Source>& sources) {
@@ -584,12 +666,15 @@ private:
         std::vector<int> others;
         bool unresolved = false;
         scan(e, sources, marked, others, unresolved);
-        if (marked < 0 && !unresolved) return false;
-        if (unresolved || marked < 0) notOnServer("an outer-join mark on a column not qualified by its table", e.pos);
+        if (marked < 0 && !unresolved)
+            return false;
+        if (unresolved || marked < 0)
+            notOnServer("an outer-join mark on a column not qualified by its table", e.pos);
         Source& optional = sources[marked];
         optional.optional = true;
         for (int parent : others) {
-            if (parent != marked) optional.parents.push_back(parent);
+            if (parent != marked)
+                optional.parents.push_back(parent);
         }
         optional.on.push_back(&e);
         return true;
@@ -600,36 +685,60 @@ private:
     void expr(const Expr& e, int minLevel = kLevelAny) {
         const int level = levelOf(e);
         const bool wrap = level < minLevel;
-        if (wrap) out_ += '(';
+        if (wrap)
+            out_ += '(';
         body(e);
-        if (wrap) out_ += ')';
+        if (wrap)
+            out_ += ')';
     }
 
     static int levelOf(const Expr& e) {
         switch (e.kind) {
-            case ExprKind::Or: return kLevelOr;
-            case ExprKind::And: return kLevelAnd;
-            case ExprKind::Not: return kLevelNot;
+            case ExprKind::Or:
+                return kLevelOr;
+            case ExprKind::And:
+                return kLevelAnd;
+            case ExprKind::Not:
+                return kLevelNot;
             case ExprKind::Compare:
             case ExprKind::Like:
             case ExprKind::In:
             case ExprKind::IsNull:
-            case ExprKind::Between: return kLevelCompare;
-            case ExprKind::Arith: return e.arith == ArithOp::Mul ? kLevelMul : kLevelAdd;
-            default: return kLevelAtom;
+            case ExprKind::Between:
+                return kLevelCompare;
+            case ExprKind::Arith:
+                return e.arith == ArithOp::Mul ? kLevelMul : kLevelAdd;
+            default:
+                return kLevelAtom;
         }
     }
 
     void body(const Expr& e) {
         switch (e.kind) {
-            case ExprKind::Null: out_ += "NULL"; break;
-            case ExprKind::Number: out_ += numberLiteral(e.text); break;
-            case ExprKind::String: out_ += quoteString(e.text); break;
-            case ExprKind::DateLiteral: out_ += "TIMESTAMP " + quoteString(e.text); break;
-            case ExprKind::Param: parameter(e.text); break;
-            case ExprKind::Column: column(e); break;
-            case ExprKind::Rownum: out_ += "row_number() OVER ()"; break;
-            case ExprKind::Sysdate: out_ += "korva_rt.sysdate()"; break;
+            case ExprKind::Null:
+                out_ += "NULL";
+                break;
+            case ExprKind::Number:
+                out_ += numberLiteral(e.text);
+                break;
+            case ExprKind::String:
+                out_ += quoteString(e.text);
+                break;
+            case ExprKind::DateLiteral:
+                out_ += "TIMESTAMP " + quoteString(e.text);
+                break;
+            case ExprKind::Param:
+                parameter(e.text);
+                break;
+            case ExprKind::Column:
+                column(e);
+                break;
+            case ExprKind::Rownum:
+                out_ += "row_number() OVER ()";
+                break;
+            case ExprKind::Sysdate:
+                out_ += "korva_rt.sysdate()";
+                break;
             case ExprKind::Negate:
                 out_ += "-";
                 expr(*e.args[0], kLevelAtom);
@@ -641,15 +750,19 @@ private:
             case ExprKind::And:
             case ExprKind::Or:
                 for (std::size_t i = 0; i < e.args.size(); ++i) {
-                    if (i > 0) out_ += e.kind == ExprKind::And ? " AND " : " OR ";
+                    if (i > 0)
+                        out_ += e.kind == ExprKind::And ? " AND " : " OR ";
                     expr(*e.args[i], levelOf(e) + 1);
                 }
                 break;
-            case ExprKind::Arith: arith(e); break;
+            case ExprKind::Arith:
+                arith(e);
+                break;
             case ExprKind::Concat:
                 out_ += "NULLIF(CONCAT(";
                 for (std::size_t i = 0; i < e.args.size(); ++i) {
-                    if (i > 0) out_ += ", ";
+                    if (i > 0)
+                        out_ += ", ";
                     asText(*e.args[i]);
                 }
                 out_ += "), '')";
@@ -675,7 +788,8 @@ private:
                     query(*e.query);
                 } else {
                     for (std::size_t i = 1; i < e.args.size(); ++i) {
-                        if (i > 1) out_ += ", ";
+                        if (i > 1)
+                            out_ += ", ";
                         expr(*e.args[i]);
                     }
                 }
@@ -697,8 +811,12 @@ private:
                 out_ += " AND ";
                 operand(*e.args[2]);
                 break;
-            case ExprKind::Case: caseExpr(e); break;
-            case ExprKind::Call: callExpr(e); break;
+            case ExprKind::Case:
+                caseExpr(e);
+                break;
+            case ExprKind::Call:
+                callExpr(e);
+                break;
             case ExprKind::Subquery:
                 out_ += '(';
                 query(*e.query);
@@ -740,9 +858,11 @@ private:
     }
 
     void column(const Expr& e) {
-        if (e.outerMark && !marksAllowed_) notOnServer("an outer-join mark outside the WHERE clause", e.pos);
+        if (e.outerMark && !marksAllowed_)
+            notOnServer("an outer-join mark outside the WHERE clause", e.pos);
         for (std::size_t i = 0; i < e.path.size(); ++i) {
-            if (i > 0) out_ += '.';
+            if (i > 0)
+                out_ += '.';
             out_ += serverName(e.path[i].text);
         }
     }
@@ -798,7 +918,8 @@ private:
 
     void arguments(const Expr& e, std::size_t from = 0) {
         for (std::size_t i = from; i < e.args.size(); ++i) {
-            if (i > from) out_ += ", ";
+            if (i > from)
+                out_ += ", ";
             expr(*e.args[i]);
         }
     }
@@ -806,9 +927,11 @@ private:
     void callExpr(const Expr& e) {
         if (e.path.size() == 1 && !e.path[0].quoted) {
             const std::string_view name = e.path[0].text;
-            if (name == "DECODE") return decode(e);
+            if (name == "DECODE")
+                return decode(e);
             if (name == "NVL2") {
-                if (e.args.size() != 3) notOnServer("NVL2 without three arguments", e.pos);
+                if (e.args.size() != 3)
+                    notOnServer("NVL2 without three arguments", e.pos);
                 out_ += "CASE WHEN ";
                 typedOperand(*e.args[0]);
                 out_ += " IS NOT NULL THEN ";
@@ -819,17 +942,20 @@ private:
                 return;
             }
             if (const FunctionRow* row = functionRow(name)) {
-                if (row->mayBeEmpty) out_ += "NULLIF(";
+                if (row->mayBeEmpty)
+                    out_ += "NULLIF(";
                 out_ += row->pg;
                 out_ += '(';
-                if (e.distinct) out_ += "DISTINCT ";
+                if (e.distinct)
+                    out_ += "DISTINCT ";
                 if (e.starArg) {
                     out_ += '*';
                 } else {
                     arguments(e);
                 }
                 out_ += ')';
-                if (row->mayBeEmpty) out_ += ", '')";
+                if (row->mayBeEmpty)
+                    out_ += ", '')";
                 return;
             }
         }
@@ -840,7 +966,8 @@ private:
 
     // DECODE compares as IS NOT DISTINCT FROM: a null search value matches a null.
     void decode(const Expr& e) {
-        if (e.args.size() < 3) notOnServer("DECODE with fewer than three arguments", e.pos);
+        if (e.args.size() < 3)
+            notOnServer("DECODE with fewer than three arguments", e.pos);
         out_ += "CASE";
         std::size_t i = 1;
         for (; i + 1 < e.args.size(); i += 2) {
@@ -889,11 +1016,13 @@ ServerTranslation translateForServer(std::string_view sql) {
 }
 
 std::string dialectColumnName(std::string_view serverName) {
-    const bool hasUpper = std::any_of(serverName.begin(), serverName.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    const bool hasUpper =
+        std::any_of(serverName.begin(), serverName.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
     std::string out(serverName);
     if (!hasUpper) {
         for (char& c : out) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
         }
     }
     return out;

@@ -30,14 +30,16 @@ public:
         const int n = PQnfields(result_.get());
         for (int i = 0; i < n; ++i) {
             types_.push_back(PQftype(result_.get(), i));
-            columns_.push_back({engine::dialectColumnName(PQfname(result_.get(), i)), sqlTypeOf(types_.back())});
+            columns_.push_back(
+                {engine::dialectColumnName(PQfname(result_.get(), i)), sqlTypeOf(types_.back())});
         }
     }
     const std::vector<engine::ColumnInfo>& columns() const override { return columns_; }
     bool next() override { return ++row_ < rows_; }
     engine::Value value(std::size_t column) const override {
         const int c = static_cast<int>(column);
-        if (PQgetisnull(result_.get(), row_, c)) return {};
+        if (PQgetisnull(result_.get(), row_, c))
+            return {};
         return readValue(PQgetvalue(result_.get(), row_, c), types_[column]);
     }
 
@@ -87,7 +89,8 @@ public:
             PQfinish(conn);
             const bool refused = message.find("password authentication failed") != std::string::npos ||
                                  message.find("no password supplied") != std::string::npos;
-            throw connectionError(refused ? "28P01" : "08001", "could not reach the database server: " + message);
+            throw connectionError(refused ? "28P01" : "08001",
+                                  "could not reach the database server: " + message);
         }
         auto connection = std::make_shared<ServerConnection>(conn);
         connection->setUpSession();
@@ -131,7 +134,8 @@ public:
     void rollback() override { endTransaction("ROLLBACK"); }
 
     void close() override {
-        if (conn_ == nullptr) return;
+        if (conn_ == nullptr)
+            return;
         PQfinish(conn_);
         conn_ = nullptr;
         {
@@ -144,14 +148,16 @@ public:
 
 private:
     void requireOpen() const {
-        if (conn_ == nullptr) throw connectionError("08003", "not connected");
+        if (conn_ == nullptr)
+            throw connectionError("08003", "not connected");
     }
 
     // The session as the dialect expects it; the runtime schema is installed when the database
     // has none yet (or an older one), under a lock so that terminals starting together wait.
     void setUpSession() {
         command("SET datestyle = ISO");
-        if (installedRuntimeVersion() >= engine::kServerRuntimeVersion) return;
+        if (installedRuntimeVersion() >= engine::kServerRuntimeVersion)
+            return;
         command("BEGIN");
         try {
             command("SELECT pg_advisory_xact_lock(7263001)");
@@ -168,7 +174,8 @@ private:
                               "SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
                               "WHERE n.nspname = 'korva_rt' AND p.proname = 'runtime_version'"));
         check(present.get(), PGRES_TUPLES_OK);
-        if (std::atoi(PQgetvalue(present.get(), 0, 0)) == 0) return 0;
+        if (std::atoi(PQgetvalue(present.get(), 0, 0)) == 0)
+            return 0;
         Result version(PQexec(conn_, "SELECT korva_rt.runtime_version()"));
         check(version.get(), PGRES_TUPLES_OK);
         return std::atoi(PQgetvalue(version.get(), 0, 0));
@@ -176,7 +183,8 @@ private:
 
     void check(const PGresult* result, ExecStatusType expected) const {
         const ExecStatusType status = PQresultStatus(result);
-        if (status == expected || status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+        if (status == expected || status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            return;
         if (result == nullptr || PQstatus(conn_) == CONNECTION_BAD) {
             throw connectionError("08006", std::string("not connected: ") + PQerrorMessage(conn_));
         }
@@ -218,13 +226,19 @@ private:
             case Kind::Ddl:
                 command(t.sql);
                 return 0;
-            case Kind::Block: return runBlock(t, params);
+            case Kind::Block:
+                return runBlock(t, params);
             case Kind::SetRole:
                 throw engine::Error(engine::kRoleNotGranted,
                                     "role '" + t.roleName + "' not granted or does not exist");
-            case Kind::Commit: endTransaction("COMMIT"); return 0;
-            case Kind::Rollback: endTransaction("ROLLBACK"); return 0;
-            case Kind::Nothing: return 0;
+            case Kind::Commit:
+                endTransaction("COMMIT");
+                return 0;
+            case Kind::Rollback:
+                endTransaction("ROLLBACK");
+                return 0;
+            case Kind::Nothing:
+                return 0;
         }
         return 0;
     }
@@ -265,7 +279,8 @@ private:
         key += '\0';
         for (const std::string& name : t.paramNames) {
             const engine::Value* value = params.find(name);
-            if (value == nullptr) throw engine::Error(engine::kMissingParameter, "not all variables bound: " + name);
+            if (value == nullptr)
+                throw engine::Error(engine::kMissingParameter, "not all variables bound: " + name);
             bound.push_back(bindValue(*value));
             key += std::to_string(bound.back().type) + ",";
         }
@@ -273,15 +288,18 @@ private:
         if (it == prepared_.end()) {
             const std::string name = "korva_" + std::to_string(prepared_.size() + 1);
             std::vector<Oid> types;
-            for (const BoundValue& b : bound) types.push_back(b.type);
-            Result prepared(PQprepare(conn_, name.c_str(), t.sql.c_str(), static_cast<int>(types.size()), types.data()));
+            for (const BoundValue& b : bound)
+                types.push_back(b.type);
+            Result prepared(
+                PQprepare(conn_, name.c_str(), t.sql.c_str(), static_cast<int>(types.size()), types.data()));
             check(prepared.get(), PGRES_COMMAND_OK);
             it = prepared_.emplace(std::move(key), name).first;
         }
         std::vector<const char*> values;
-        for (const BoundValue& b : bound) values.push_back(b.text ? b.text->c_str() : nullptr);
-        Result result(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()), values.data(),
-                                     nullptr, nullptr, 0));
+        for (const BoundValue& b : bound)
+            values.push_back(b.text ? b.text->c_str() : nullptr);
+        Result result(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()),
+                                     values.data(), nullptr, nullptr, 0));
         check(result.get(), PGRES_TUPLES_OK);
         return result;
     }

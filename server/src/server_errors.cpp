@@ -41,7 +41,8 @@ constexpr ErrorRow kErrors[] = {
 
 const ErrorRow* rowFor(std::string_view sqlstate) {
     for (const ErrorRow& row : kErrors) {
-        if (sqlstate.substr(0, row.sqlstate.size()) == row.sqlstate) return &row;
+        if (sqlstate.substr(0, row.sqlstate.size()) == row.sqlstate)
+            return &row;
     }
     return nullptr;
 }
@@ -50,13 +51,15 @@ const ErrorRow* rowFor(std::string_view sqlstate) {
 std::string quotedObject(const std::string& message) {
     const auto open = message.find('"');
     const auto close = open == std::string::npos ? open : message.find('"', open + 1);
-    if (close == std::string::npos) return {};
+    if (close == std::string::npos)
+        return {};
     return engine::dialectColumnName(message.substr(open + 1, close - open - 1));
 }
 
 std::string firstLine(const std::string& text) {
     std::string out = text.substr(0, text.find('\n'));
-    while (!out.empty() && (out.back() == ' ' || out.back() == '\r')) out.pop_back();
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\r'))
+        out.pop_back();
     return out;
 }
 
@@ -69,8 +72,10 @@ engine::Error connectionError(std::string_view sqlstate, const std::string& mess
         return engine::Error(std::atoi(serverText.c_str() + 4), serverText.substr(11));
     }
     const ErrorRow* row = rowFor(sqlstate);
-    if (row == nullptr) return engine::Error(engine::kInternal, serverText);
-    if (row->text.empty()) return engine::Error(row->code, serverText);
+    if (row == nullptr)
+        return engine::Error(engine::kInternal, serverText);
+    if (row->text.empty())
+        return engine::Error(row->code, serverText);
     const std::string object = quotedObject(serverText);
     return engine::Error(row->code, std::string(row->text) + (object.empty() ? "" : ": " + object));
 }
@@ -78,7 +83,8 @@ engine::Error connectionError(std::string_view sqlstate, const std::string& mess
 engine::Error resultError(const pg_result* result) {
     const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
     const char* message = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-    if (message == nullptr) message = PQresultErrorMessage(result);
+    if (message == nullptr)
+        message = PQresultErrorMessage(result);
     return connectionError(state != nullptr ? state : "08000", message != nullptr ? message : "");
 }
 

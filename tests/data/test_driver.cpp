@@ -80,7 +80,8 @@ TEST_F(DriverTest, TransactionStepsKeepOrDropTheWork) {
         if (c.begin) {
             writer->begin();
         }
-        writer->execute("insert into CAIXA (ID, NUMERO_CAIXA) values (:id, 'x')", {{"id", engine::Value(id)}});
+        writer->execute("insert into CAIXA (ID, NUMERO_CAIXA) values (:id, 'x')",
+                        {{"id", engine::Value(id)}});
         EXPECT_EQ(count(*writer, row), 1);
         EXPECT_EQ(count(*reader, row), c.seenBeforeEnd);
         if (c.end) {

@@ -13,9 +13,12 @@ const std::map<std::string, std::string>& serverGaps() {
 namespace {
 
 std::string describe(const Value& v) {
-    if (v.isNull()) return "null";
-    if (v.isText()) return "'" + v.text() + "'";
-    if (v.isDate()) return "date " + engine::formatIsoDate(v.date().days);
+    if (v.isNull())
+        return "null";
+    if (v.isText())
+        return "'" + v.text() + "'";
+    if (v.isDate())
+        return "date " + engine::formatIsoDate(v.date().days);
     return (v.isInteger() ? "integer " : "real ") + v.toText();
 }
 
@@ -38,14 +41,16 @@ INSERT INTO B (ID, DESCR, ATIVO) VALUES (101, 'cento e um', 0);
 ::testing::AssertionResult sameValue(const Value& expected, const Value& actual) {
     const bool same = (expected.isNumber() && actual.isNumber()) ? expected.toDouble() == actual.toDouble()
                                                                  : expected == actual;
-    if (same) return ::testing::AssertionSuccess();
+    if (same)
+        return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "expected " << describe(expected) << ", got " << describe(actual);
 }
 
 void DialectTest::SetUp() {
     if (onServer()) {
         scratch_ = std::make_unique<server::testing::ScratchDatabase>();
-        if (!scratch_->available()) GTEST_SKIP() << "no test server (ctest starts one)";
+        if (!scratch_->available())
+            GTEST_SKIP() << "no test server (ctest starts one)";
         db = data::connect({scratch_->uri(), "", ""});
     } else {
         std::random_device random;
@@ -57,7 +62,8 @@ void DialectTest::SetUp() {
 }
 
 void DialectTest::TearDown() {
-    if (db) db->close();
+    if (db)
+        db->close();
     db.reset();
     scratch_.reset();
     if (!folder_.empty()) {
@@ -70,9 +76,11 @@ void DialectTest::script(const std::string& text) {
     std::size_t from = 0;
     while (from < text.size()) {
         std::size_t end = text.find(";\n", from);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string::npos)
+            end = text.size();
         const std::string statement = text.substr(from, end - from);
-        if (statement.find_first_not_of(" \n") != std::string::npos) db->execute(statement);
+        if (statement.find_first_not_of(" \n") != std::string::npos)
+            db->execute(statement);
         from = end + 2;
     }
 }
@@ -87,16 +95,19 @@ Rows DialectTest::rows(std::string_view sql, const Params& params) {
     Rows out;
     while (cursor->next()) {
         std::vector<Value> row;
-        for (std::size_t i = 0; i < cursor->columns().size(); ++i) row.push_back(cursor->value(i));
+        for (std::size_t i = 0; i < cursor->columns().size(); ++i)
+            row.push_back(cursor->value(i));
         out.push_back(std::move(row));
     }
     return out;
 }
 
 bool DialectTest::knownGap(const std::string& sql) {
-    if (!onServer()) return false;
+    if (!onServer())
+        return false;
     const auto gap = serverGaps().find(sql);
-    if (gap == serverGaps().end()) return false;
+    if (gap == serverGaps().end())
+        return false;
     std::cout << "[ NOT YET  ] on the server: " << sql << "\n             " << gap->second << "\n";
     return true;
 }
@@ -104,7 +115,8 @@ bool DialectTest::knownGap(const std::string& sql) {
 void DialectTest::expectValues(const std::vector<QueryCase>& cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
-        if (knownGap(c.sql)) continue;
+        if (knownGap(c.sql))
+            continue;
         Value actual;
         ASSERT_NO_THROW(actual = one(c.sql));
         EXPECT_TRUE(sameValue(c.expected, actual));
@@ -114,7 +126,8 @@ void DialectTest::expectValues(const std::vector<QueryCase>& cases) {
 void DialectTest::expectRows(const std::vector<RowsCase>& cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
-        if (knownGap(c.sql)) continue;
+        if (knownGap(c.sql))
+            continue;
         Rows actual;
         ASSERT_NO_THROW(actual = rows(c.sql));
         ASSERT_EQ(actual.size(), c.expected.size());

@@ -50,7 +50,8 @@ int errorCodeOf(F&& f, std::string* message = nullptr) {
     try {
         f();
     } catch (const engine::Error& e) {
-        if (message != nullptr) *message = e.what();
+        if (message != nullptr)
+            *message = e.what();
         return e.code();
     }
     return 0;
@@ -62,6 +63,8 @@ protected:
     void TearDown() override;
 
     bool onServer() const { return GetParam() == "server"; }
+    // The address of this test's database on the server; empty on the embedded driver.
+    std::string serverUri() const { return scratch_ ? scratch_->uri() : std::string(); }
     // Runs the statements of a script, one a line-ending ";".
     void script(const std::string& text);
     Value one(std::string_view sql, const Params& params = {});

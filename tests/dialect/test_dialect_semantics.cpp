@@ -248,7 +248,8 @@ TEST_P(DialectTest, ErrorsOfTheServer) {
     db->execute("INSERT INTO U (ID, NOME) VALUES (1, 'a')");
     EXPECT_EQ(errorCodeOf([&] { db->execute("INSERT INTO U (ID, NOME) VALUES (1, 'b')"); }),
               engine::kUniqueConstraint);
-    EXPECT_EQ(errorCodeOf([&] { db->execute("INSERT INTO U (ID, NOME) VALUES (2, '')"); }), engine::kNullConstraint);
+    EXPECT_EQ(errorCodeOf([&] { db->execute("INSERT INTO U (ID, NOME) VALUES (2, '')"); }),
+              engine::kNullConstraint);
     EXPECT_EQ(errorCodeOf([&] { db->execute("UPDATE U SET NOME = NULL"); }), engine::kNullConstraint);
 }
 

@@ -17,7 +17,8 @@ namespace korva::server::testing {
 // The owner's URI that the test server's start left in its folder; empty when there is none.
 inline std::string ownerUri() {
     const char* dir = std::getenv("KORVA_TEST_SERVER_DIR");
-    if (dir == nullptr) return {};
+    if (dir == nullptr)
+        return {};
     std::ifstream in(std::string(dir) + "/uri");
     std::string uri;
     std::getline(in, uri);
@@ -40,11 +41,13 @@ inline void ownerCommand(const std::string& uri, const std::string& sql) {
         failure = PQerrorMessage(conn);
     } else {
         PGresult* result = PQexec(conn, sql.c_str());
-        if (PQresultStatus(result) != PGRES_COMMAND_OK) failure = PQresultErrorMessage(result);
+        if (PQresultStatus(result) != PGRES_COMMAND_OK)
+            failure = PQresultErrorMessage(result);
         PQclear(result);
     }
     PQfinish(conn);
-    if (!failure.empty()) throw std::runtime_error(sql + ": " + failure);
+    if (!failure.empty())
+        throw std::runtime_error(sql + ": " + failure);
 }
 
 // A database with a random name of its own, dropped at the end.
@@ -52,14 +55,16 @@ class ScratchDatabase {
 public:
     ScratchDatabase() {
         owner_ = ownerUri();
-        if (owner_.empty()) return;
+        if (owner_.empty())
+            return;
         std::random_device random;
         name_ = "korva_test_" + std::to_string(random()) + "_" + std::to_string(random());
         ownerCommand(owner_, "CREATE DATABASE " + name_);
         uri_ = withDatabase(owner_, name_);
     }
     ~ScratchDatabase() {
-        if (uri_.empty()) return;
+        if (uri_.empty())
+            return;
         try {
             ownerCommand(owner_, "DROP DATABASE " + name_ + " WITH (FORCE)");
         } catch (const std::exception& error) {

@@ -27,7 +27,8 @@ public:
     virtual std::string_view driverName() const = 0;
 
     // A statement that returns rows: the cursor reads them as they are asked for.
-    virtual std::unique_ptr<engine::Cursor> query(std::string_view sql, const engine::Params& params = {}) = 0;
+    virtual std::unique_ptr<engine::Cursor> query(std::string_view sql,
+                                                  const engine::Params& params = {}) = 0;
     // Anything else (DML, blocks, SET ROLE, COMMIT...); the number of rows changed by DML, else 0.
     virtual int64_t execute(std::string_view sql, const engine::Params& params = {}) = 0;
 

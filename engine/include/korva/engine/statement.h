@@ -35,7 +35,7 @@ class Cursor {
 public:
     virtual ~Cursor() = default;
     virtual const std::vector<ColumnInfo>& columns() const = 0;
-    virtual bool next() = 0;                       // false at end of data
+    virtual bool next() = 0;  // false at end of data
     virtual Value value(std::size_t column) const = 0;
 };
 
