@@ -14,7 +14,8 @@
 
 namespace korva::server::testing {
 
-// The owner's URI that the test server's start left in its folder; empty when there is none.
+// The owner's URI that the test server's start left in its folder; empty when no test server was
+// asked for (a test program run by hand). Under ctest a missing URI is a failure, not a skip.
 inline std::string ownerUri() {
     const char* dir = std::getenv("KORVA_TEST_SERVER_DIR");
     if (dir == nullptr)
@@ -22,6 +23,8 @@ inline std::string ownerUri() {
     std::ifstream in(std::string(dir) + "/uri");
     std::string uri;
     std::getline(in, uri);
+    if (uri.empty())
+        throw std::runtime_error(std::string("the test server in ") + dir + " left no URI");
     return uri;
 }
 
@@ -76,6 +79,7 @@ public:
 
     bool available() const { return !uri_.empty(); }
     const std::string& uri() const { return uri_; }
+    const std::string& name() const { return name_; }
 
 private:
     std::string owner_;

@@ -23,7 +23,7 @@ TEST(PrivateServer, TheOwnersUriWorksAsItIsAndHoldsNoPassword) {
 
     auto connection = data::connect({uri, "", ""});
     EXPECT_EQ(connection->driverName(), kServerDriverName);
-    EXPECT_EQ(firstValue(*connection, "SELECT current_user FROM DUAL"), "korva");
+    EXPECT_EQ(firstValue(*connection, "SELECT current_setting('session_authorization') FROM DUAL"), "korva");
     // No TCP port: the socket in its folder is the only way in.
     EXPECT_EQ(firstValue(*connection, "SELECT current_setting('listen_addresses') FROM DUAL"), "");
     EXPECT_EQ(firstValue(*connection, "SELECT current_setting('unix_socket_directories') FROM DUAL"),
