@@ -74,6 +74,8 @@ std::string lastLineOf(const std::string& command) {
 
 void ownerCommand(const std::string& uri, const std::string& sql) {
     PGconn* conn = PQconnectdb(uri.c_str());
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     std::string failure;
     if (PQstatus(conn) != CONNECTION_OK) {
         failure = PQerrorMessage(conn);

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -92,6 +93,9 @@ public:
             throw connectionError(refused ? "28P01" : "08001",
                                   "could not reach the database server: " + message);
         }
+        // The server's notices ("schema already exists, skipping") are not the programs' output.
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
         auto connection = std::make_shared<ServerConnection>(conn);
         connection->setUpSession();
         OpenConnections& all = openConnections();
@@ -206,9 +210,9 @@ private:
 
     const engine::ServerTranslation& translation(std::string_view sql) {
         requireOpen();
-        auto it = translations_.find(std::string(sql));
+        auto it = translations_.find(sql);
         if (it == translations_.end()) {
-            auto t = std::make_shared<const engine::ServerTranslation>(engine::translateForServer(sql));
+            auto t = std::make_unique<const engine::ServerTranslation>(engine::translateForServer(sql));
             it = translations_.emplace(std::string(sql), std::move(t)).first;
         }
         return *it->second;
@@ -275,23 +279,23 @@ private:
     Result runPrepared(const engine::ServerTranslation& t, const engine::Params& params) {
         std::vector<BoundValue> bound;
         bound.reserve(t.paramNames.size());
-        std::string key = t.sql;
-        key += '\0';
+        std::string types;  // the parameter types, as the key of the statement's preparations
         for (const std::string& name : t.paramNames) {
             const engine::Value* value = params.find(name);
             if (value == nullptr)
                 throw engine::Error(engine::kMissingParameter, "not all variables bound: " + name);
             bound.push_back(bindValue(*value));
-            key += std::to_string(bound.back().type) + ",";
+            types += std::to_string(bound.back().type) + ",";
         }
+        auto key = std::make_pair(static_cast<const void*>(&t), std::move(types));
         auto it = prepared_.find(key);
         if (it == prepared_.end()) {
             const std::string name = "korva_" + std::to_string(prepared_.size() + 1);
-            std::vector<Oid> types;
+            std::vector<Oid> oids;
             for (const BoundValue& b : bound)
-                types.push_back(b.type);
+                oids.push_back(b.type);
             Result prepared(
-                PQprepare(conn_, name.c_str(), t.sql.c_str(), static_cast<int>(types.size()), types.data()));
+                PQprepare(conn_, name.c_str(), t.sql.c_str(), static_cast<int>(oids.size()), oids.data()));
             check(prepared.get(), PGRES_COMMAND_OK);
             it = prepared_.emplace(std::move(key), name).first;
         }
@@ -307,8 +311,15 @@ private:
     PGconn* conn_;
     uint32_t handle_;
     bool inTransaction_ = false;
-    std::unordered_map<std::string, std::shared_ptr<const engine::ServerTranslation>> translations_;
-    std::unordered_map<std::string, std::string> prepared_;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    // Translations are kept for the connection's life: the preparations point at them.
+    std::unordered_map<std::string, std::unique_ptr<const engine::ServerTranslation>, TextHash,
+                       std::equal_to<>>
+        translations_;
+    std::map<std::pair<const void*, std::string>, std::string> prepared_;
 };
 
 data::Driver serverDriver() {
