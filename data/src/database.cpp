@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "convert.h"
-#include "korva/data/embedded_driver.h"
 #include "korva/data/error.h"
 #include "korva/data/query.h"
 
@@ -24,7 +23,7 @@ DatabaseList& databaseList() {
 
 TDatabase::ConnectFunction& defaultConnect() {
     static TDatabase::ConnectFunction connect = [](const TDatabase& database) {
-        return connectEmbedded(database, database.Params().Values("PASSWORD"));
+        return connectDatabase(database, database.Params().Values("PASSWORD"));
     };
     return connect;
 }
@@ -150,11 +149,11 @@ uint32_t TDatabase::Handle() const {
 
 void TDatabase::SetHandle(uint32_t handle) {
     // Look the handle up first: a refused number leaves the database as it was.
-    std::shared_ptr<engine::Connection> adopted;
+    std::shared_ptr<DriverConnection> adopted;
     if (handle != 0) {
-        adopted = engine::ConnectionRegistry::adopt(handle);
+        adopted = adoptConnection(handle);
     }
-    if (adopted && adopted == connection_) {
+    if (adopted && Connected() && adopted->handle() == connection_->handle()) {
         CloseDataSets();  // already in use: keep it as it is held
         return;
     }
@@ -165,7 +164,7 @@ void TDatabase::SetHandle(uint32_t handle) {
     }
 }
 
-engine::Connection& TDatabase::RequireConnection() {
+DriverConnection& TDatabase::RequireConnection() {
     Open();
     return *connection_;
 }
@@ -178,6 +177,20 @@ void TDatabase::attach(TQuery* query) {
 
 void TDatabase::detach(TQuery* query) {
     std::erase(dataSets_, query);
+}
+
+std::shared_ptr<DriverConnection> connectDatabase(const TDatabase& database, const std::string& password) {
+    LoginRequest request;
+    request.server = database.Params().Values("SERVER NAME");
+    request.user = database.Params().Values("USER NAME");
+    request.password = password;
+    if (request.server.empty()) {
+        throw ClientError("Database '" + database.DatabaseName() + "' has no SERVER NAME parameter");
+    }
+    if (request.user.empty()) {
+        throw ClientError("Database '" + database.DatabaseName() + "' has no USER NAME parameter");
+    }
+    return connect(request);
 }
 
 TDatabase* FindDatabase(std::string_view name) {

@@ -105,7 +105,7 @@ void TQuery::Open() {
         throw ClientError(describe() + "No SQL statement available");
     }
     TDatabase& database = resolveDatabase();
-    engine::Connection& connection = database.RequireConnection();
+    DriverConnection& connection = database.RequireConnection();
     const engine::Params params = boundParams();
     cursor_ = connection.query(sql_.Joined(), params);
 
@@ -202,7 +202,7 @@ void TQuery::ExecSQL() {
         throw ClientError(describe() + "No SQL statement available");
     }
     TDatabase& database = resolveDatabase();
-    engine::Connection& connection = database.RequireConnection();
+    DriverConnection& connection = database.RequireConnection();
     rowsAffected_ = connection.execute(sql_.Joined(), boundParams());
 }
 

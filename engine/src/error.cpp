@@ -13,6 +13,11 @@ std::string formatServerMessage(int code, const std::string& detail) {
 Error::Error(int code, std::string detail)
     : std::runtime_error(formatServerMessage(code, detail)), code_(code), detail_(std::move(detail)) {}
 
+Error invalidHandleError(uint32_t handle) {
+    return Error(kInvalidHandle, "invalid connection handle: handle " + std::to_string(handle) +
+                                     " names no open connection");
+}
+
 void raiseApplicationError(int code, const std::string& message) {
     if (code < 20000 || code > 20999) {
         throw Error(21000, "error number argument to raise_application_error of " + std::to_string(code) +

@@ -3,8 +3,10 @@
 #include <mutex>
 #include <random>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "connection_impl.h"
+#include "korva/engine/handles.h"
 
 namespace korva::engine {
 namespace {
@@ -12,6 +14,7 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::unordered_map<uint32_t, std::shared_ptr<Connection>> open;
+    std::unordered_set<uint32_t> reserved;  // held by connections of other drivers
     uint32_t next = std::random_device{}();
 };
 
@@ -21,17 +24,37 @@ Registry& registry() {
     return *r;
 }
 
+// The next number neither in use nor reserved; the caller holds the lock.
+uint32_t freeHandle(Registry& r) {
+    uint32_t handle = r.next++;
+    while (handle == 0 || r.open.count(handle) != 0 || r.reserved.count(handle) != 0) {
+        handle = r.next++;
+    }
+    return handle;
+}
+
 }  // namespace
 
 uint32_t registerConnection(const std::shared_ptr<Connection>& connection) {
     Registry& r = registry();
     const std::lock_guard lock(r.mutex);
-    uint32_t handle = r.next++;
-    while (handle == 0 || r.open.count(handle) != 0) {
-        handle = r.next++;
-    }
+    const uint32_t handle = freeHandle(r);
     r.open.emplace(handle, connection);
     return handle;
+}
+
+uint32_t reserveConnectionHandle() {
+    Registry& r = registry();
+    const std::lock_guard lock(r.mutex);
+    const uint32_t handle = freeHandle(r);
+    r.reserved.insert(handle);
+    return handle;
+}
+
+void releaseConnectionHandle(uint32_t handle) {
+    Registry& r = registry();
+    const std::lock_guard lock(r.mutex);
+    r.reserved.erase(handle);
 }
 
 std::shared_ptr<Connection> unregisterConnection(uint32_t handle, const Connection* connection) {
@@ -51,8 +74,7 @@ std::shared_ptr<Connection> ConnectionRegistry::adopt(uint32_t handle) {
     const std::lock_guard lock(r.mutex);
     const auto it = r.open.find(handle);
     if (it == r.open.end()) {
-        throw Error(kInvalidHandle, "invalid connection handle: handle " + std::to_string(handle) +
-                                        " names no open connection");
+        throw invalidHandleError(handle);
     }
     return it->second;
 }

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "korva/data/embedded_driver.h"
+#include "korva/data/database.h"
 #include "korva/data/query.h"
 #include "korva/platform/application.h"
 #include "korva/platform/formats.h"
@@ -30,8 +30,8 @@ QString requireSecret(platform::Secret secret) {
 }
 
 // Database1 logs in with its own parameter list; the password never enters that list.
-std::shared_ptr<engine::Connection> connectWithStoredPassword(const data::TDatabase& database) {
-    return data::connectEmbedded(database, requireLoginPassword().toStdString());
+std::shared_ptr<data::DriverConnection> connectWithStoredPassword(const data::TDatabase& database) {
+    return data::connectDatabase(database, requireLoginPassword().toStdString());
 }
 
 }  // namespace

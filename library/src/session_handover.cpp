@@ -24,8 +24,7 @@ std::string withoutMarker(std::string name) {
 // for the database it would only mean "drop the connection".
 void adoptHostHandle(data::TDatabase& database, uint32_t connectionHandle) {
     if (connectionHandle == 0) {
-        throw engine::Error(engine::kInvalidHandle,
-                            "invalid connection handle: handle 0 names no open connection");
+        throw engine::invalidHandleError(0);
     }
     database.SetHandle(connectionHandle);
 }

@@ -12,6 +12,7 @@
 #include "korva/data/database.h"
 #include "korva/data/query.h"
 #include "korva/engine/connection.h"
+#include "korva/korvadb/embedded_driver.h"
 
 namespace korva::data::testing {
 
@@ -46,7 +47,7 @@ protected:
         database->SetConnectFunction([this](const TDatabase& db) {
             ++connects_;
             seenServerName_ = db.Params().Values("server name");
-            return engine::Connection::open(db.Params().Values("SERVER NAME"));
+            return korvadb::driverConnection(engine::Connection::open(db.Params().Values("SERVER NAME")));
         });
         return database;
     }

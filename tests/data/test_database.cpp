@@ -64,7 +64,7 @@ TEST_F(DatabaseTest, AFailingAfterConnectReachesTheQueryAndTheConnectionStaysOpe
 
 TEST_F(DatabaseTest, AFailedConnectLeavesTheDatabaseUnconnected) {
     auto database = makeDatabase();
-    database->SetConnectFunction([](const TDatabase&) -> std::shared_ptr<engine::Connection> {
+    database->SetConnectFunction([](const TDatabase&) -> std::shared_ptr<DriverConnection> {
         throw engine::Error(engine::kInvalidUsernamePassword, "invalid username/password; logon denied");
     });
     bool setUp = false;

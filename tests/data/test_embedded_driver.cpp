@@ -2,9 +2,9 @@
 
 #include <random>
 
-#include "korva/data/embedded_driver.h"
 #include "korva/korvadb/korvadb.h"
 #include "temp_database.h"
+#include "korva/korvadb/embedded_driver.h"
 
 namespace korva::data {
 namespace {
@@ -35,13 +35,13 @@ protected:
 TEST_F(EmbeddedDriverTest, LogsInWithServerAndUserNameAndTheCallersPassword) {
     TDatabase database("Data_Base");
     database.Params().SetText("SERVER NAME=" + file_ + "\r\nUSER NAME=operador\r\n");
-    database.SetConnectFunction([](const TDatabase& db) { return connectEmbedded(db, "senha-de-teste"); });
+    database.SetConnectFunction([](const TDatabase& db) { return connectDatabase(db, "senha-de-teste"); });
     TQuery query("Data_Base");
     query.SQL().Add("select 1 X from DUAL");
     query.Open();
     EXPECT_EQ(query.FieldByName("X").AsInteger(), 1);
     EXPECT_FALSE(database.IsAdopted());
-    EXPECT_EQ(database.Connection()->session().user, "OPERADOR");
+    EXPECT_EQ(korvadb::engineConnection(*database.Connection())->session().user, "OPERADOR");
     EXPECT_EQ(database.Params().IndexOfName("PASSWORD"), -1);  // the password is not kept
 }
 
@@ -65,7 +65,7 @@ TEST_F(EmbeddedDriverTest, RefusesAWrongPasswordAndMissingParameters) {
         database.Params().Add(c.user);
         const std::string password = c.password;
         database.SetConnectFunction(
-            [password](const TDatabase& db) { return connectEmbedded(db, password); });
+            [password](const TDatabase& db) { return connectDatabase(db, password); });
         testing::expectFailureMentioning([&] { database.Open(); }, c.mentions);
         EXPECT_FALSE(database.Connected()) << c.user;
     }

@@ -3,16 +3,38 @@
 #include <cmath>
 
 #include "korva/data/error.h"
+#include "server_test_support.h"
 #include "temp_database.h"
 
 namespace korva::data {
 namespace {
 
-class QueryTest : public testing::TempDatabase {
+// The client contract holds whatever the driver: each test runs on the embedded file and on a
+// database of the private test server built from the same fixture.
+class QueryTest : public testing::TempDatabase, public ::testing::WithParamInterface<std::string> {
 protected:
     void SetUp() override {
         TempDatabase::SetUp();
         database_ = makeDatabase();
+        if (GetParam() != "server") {
+            return;
+        }
+        server_ = std::make_unique<server::testing::ScratchDatabase>();
+        if (!server_->available()) {
+            GTEST_SKIP() << "no test server (ctest starts one)";
+        }
+        auto builder = connect({server_->uri(), "", ""});
+        const std::string fixture = testing::readFixture("caixas.sql");
+        for (std::size_t from = 0; from < fixture.size();) {
+            const std::size_t end = std::min(fixture.find(";\n", from), fixture.size());
+            if (fixture.find_first_not_of(" \n", from) < end) {
+                builder->execute(fixture.substr(from, end - from));
+            }
+            from = end + 2;
+        }
+        builder->close();
+        const std::string uri = server_->uri();
+        database_->SetConnectFunction([uri](const TDatabase&) { return connect({uri, "", ""}); });
     }
 
     // Opens "select ... from CAIXA order by ID" on Data_Base.
@@ -22,12 +44,13 @@ protected:
         query.Open();
     }
 
-    std::unique_ptr<TDatabase> database_;
+    std::unique_ptr<server::testing::ScratchDatabase> server_;
+    std::unique_ptr<TDatabase> database_;  // freed first: its connection ends before the scratch database
 };
 
 const double kMarch15At1030 = 45366.4375;  // 2024-03-15 10:30:00
 
-TEST_F(QueryTest, FieldsReadInTheClientsTypes) {
+TEST_P(QueryTest, FieldsReadInTheClientsTypes) {
     TQuery query("Data_Base");
     openCaixas(query);
     ASSERT_EQ(query.FieldCount(), 5);
@@ -53,7 +76,7 @@ TEST_F(QueryTest, FieldsReadInTheClientsTypes) {
     EXPECT_EQ(query.FieldByName("OBS").AsString(), "");
 }
 
-TEST_F(QueryTest, NullsReadAsEmptyTextAndZero) {
+TEST_P(QueryTest, NullsReadAsEmptyTextAndZero) {
     TQuery query("Data_Base");
     openCaixas(query, "where ID = 3");
     const TField& peso = query.FieldByName("PESO");
@@ -66,7 +89,7 @@ TEST_F(QueryTest, NullsReadAsEmptyTextAndZero) {
     EXPECT_TRUE(peso.AsVariant().isNull());
 }
 
-TEST_F(QueryTest, WholeNumbersRoundHalvesToTheEvenNeighbour) {
+TEST_P(QueryTest, WholeNumbersRoundHalvesToTheEvenNeighbour) {
     struct Case {
         const char* literal;
         int32_t expected;
@@ -82,7 +105,7 @@ TEST_F(QueryTest, WholeNumbersRoundHalvesToTheEvenNeighbour) {
     }
 }
 
-TEST_F(QueryTest, ReadingsThatDoNotFitAreRefused) {
+TEST_P(QueryTest, ReadingsThatDoNotFitAreRefused) {
     TQuery query("Data_Base");
     query.SQL().SetText("select 'abc' T, 3000000000 BIG from DUAL");
     query.Open();
@@ -93,7 +116,7 @@ TEST_F(QueryTest, ReadingsThatDoNotFitAreRefused) {
     EXPECT_EQ(query.FieldByName("BIG").AsLargeInt(), 3000000000LL);
 }
 
-TEST_F(QueryTest, AnEmptyResultIsAtEndOfDataAndReadsEmptyValues) {
+TEST_P(QueryTest, AnEmptyResultIsAtEndOfDataAndReadsEmptyValues) {
     TQuery query("Data_Base");
     openCaixas(query, "where ID = -1");
     EXPECT_TRUE(query.Active());
@@ -111,7 +134,7 @@ TEST_F(QueryTest, AnEmptyResultIsAtEndOfDataAndReadsEmptyValues) {
     EXPECT_THROW(query.Edit(), ClientError);
 }
 
-TEST_F(QueryTest, UnknownFieldNamesAreRefusedNamingThem) {
+TEST_P(QueryTest, UnknownFieldNamesAreRefusedNamingThem) {
     TQuery query("Data_Base");
     query.Name = "Q_Operacoes";
     openCaixas(query);
@@ -124,7 +147,7 @@ TEST_F(QueryTest, UnknownFieldNamesAreRefusedNamingThem) {
     EXPECT_THROW(query.FieldByName("ID"), ClientError);
 }
 
-TEST_F(QueryTest, NavigationWalksTheRowsInOrder) {
+TEST_P(QueryTest, NavigationWalksTheRowsInOrder) {
     TQuery query("Data_Base");
     openCaixas(query);
     std::vector<int> ids;
@@ -142,7 +165,7 @@ TEST_F(QueryTest, NavigationWalksTheRowsInOrder) {
     EXPECT_EQ(query.RecordCount(), 5);
 }
 
-TEST_F(QueryTest, ParametersBindOneValuePerNameInAnyCase) {
+TEST_P(QueryTest, ParametersBindOneValuePerNameInAnyCase) {
     TQuery query("Data_Base");
     query.SQL().Add("select ID from CAIXA where ID >= :lim and ID <= :LIM + 1 order by ID");
     query.ParamByName("Lim").SetAsInteger(3);
@@ -154,7 +177,7 @@ TEST_F(QueryTest, ParametersBindOneValuePerNameInAnyCase) {
     EXPECT_EQ(ids, (std::vector<int>{3, 4}));
 }
 
-TEST_F(QueryTest, ParameterKindsReachTheServer) {
+TEST_P(QueryTest, ParameterKindsReachTheServer) {
     TQuery query("Data_Base");
     query.SQL().Add("select ID from CAIXA where PESO = :peso and DATA_PRODUCAO = :data and ID = :id");
     query.ParamByName("peso").SetAsFloat(12.5);
@@ -166,21 +189,21 @@ TEST_F(QueryTest, ParameterKindsReachTheServer) {
     EXPECT_EQ(query.FieldByName("ID").AsInteger(), 1);
 }
 
-TEST_F(QueryTest, AnUnboundParameterFailsAndLeavesTheQueryClosed) {
+TEST_P(QueryTest, AnUnboundParameterFailsAndLeavesTheQueryClosed) {
     TQuery query("Data_Base");
     query.SQL().Add("select ID from CAIXA where ID = :id");
     EXPECT_THROW(query.Open(), engine::Error);
     EXPECT_FALSE(query.Active());
 }
 
-TEST_F(QueryTest, ServerFailuresCarryTheServersTextAndLeaveTheQueryClosed) {
+TEST_P(QueryTest, ServerFailuresCarryTheServersTextAndLeaveTheQueryClosed) {
     TQuery query("Data_Base");
     query.SQL().Add("select * from NAO_EXISTE");
     testing::expectFailureMentioning([&] { query.Open(); }, "ORA-00942");
     EXPECT_FALSE(query.Active());
 }
 
-TEST_F(QueryTest, ReplacingTheTextOfAnOpenQueryClosesIt) {
+TEST_P(QueryTest, ReplacingTheTextOfAnOpenQueryClosesIt) {
     TQuery query("Data_Base");
     int closes = 0;
     query.AfterClose.add([&](TQuery& q) {
@@ -200,7 +223,7 @@ TEST_F(QueryTest, ReplacingTheTextOfAnOpenQueryClosesIt) {
     EXPECT_EQ(query.ParamByName("id").AsInteger(), 5);
 }
 
-TEST_F(QueryTest, BookmarksReturnToTheirRow) {
+TEST_P(QueryTest, BookmarksReturnToTheirRow) {
     TQuery query("Data_Base");
     openCaixas(query);
     query.Next();
@@ -220,7 +243,7 @@ TEST_F(QueryTest, BookmarksReturnToTheirRow) {
     EXPECT_EQ(query.FieldByName("ID").AsInteger(), 3);  // a refused bookmark does not move
 }
 
-TEST_F(QueryTest, EditAndPostChangeOnlyTheLocalCopy) {
+TEST_P(QueryTest, EditAndPostChangeOnlyTheLocalCopy) {
     TQuery query("Data_Base");
     openCaixas(query);
     std::vector<const TField*> changed;
@@ -253,7 +276,7 @@ TEST_F(QueryTest, EditAndPostChangeOnlyTheLocalCopy) {
     EXPECT_DOUBLE_EQ(check.FieldByName("PESO").AsFloat(), 2.5);
 }
 
-TEST_F(QueryTest, CancelDiscardsAndMovingPostsTheEdit) {
+TEST_P(QueryTest, CancelDiscardsAndMovingPostsTheEdit) {
     TQuery query("Data_Base");
     openCaixas(query);
     query.Edit();
@@ -277,7 +300,7 @@ TEST_F(QueryTest, CancelDiscardsAndMovingPostsTheEdit) {
     EXPECT_EQ(query.FieldByName("OBS").AsString(), "primeira");
 }
 
-TEST_F(QueryTest, EventsFollowOpeningScrollingAndClosing) {
+TEST_P(QueryTest, EventsFollowOpeningScrollingAndClosing) {
     TQuery query("Data_Base");
     std::vector<std::string> events;
     query.AfterOpen.add([&](TQuery& q) { events.push_back("open " + q.FieldByName("ID").AsString()); });
@@ -295,7 +318,7 @@ TEST_F(QueryTest, EventsFollowOpeningScrollingAndClosing) {
               (std::vector<std::string>{"open 1", "scroll 1", "scroll 2", "scroll 1", "close", "open "}));
 }
 
-TEST_F(QueryTest, FieldObjectsSurviveReopeningWithTheirDisplayFormat) {
+TEST_P(QueryTest, FieldObjectsSurviveReopeningWithTheirDisplayFormat) {
     TQuery query("Data_Base");
     openCaixas(query);
     TField& peso = query.FieldByName("PESO");
@@ -312,7 +335,7 @@ TEST_F(QueryTest, FieldObjectsSurviveReopeningWithTheirDisplayFormat) {
     testing::expectFailureMentioning([&] { peso.AsFloat(); }, "PESO");
 }
 
-TEST_F(QueryTest, ExecSqlRunsStatementsThatReturnNoRows) {
+TEST_P(QueryTest, ExecSqlRunsStatementsThatReturnNoRows) {
     TQuery command("Data_Base");
     command.SQL().Add("delete CAIXA where ID > :id");
     command.ParamByName("id").SetAsInteger(3);
@@ -331,7 +354,7 @@ TEST_F(QueryTest, ExecSqlRunsStatementsThatReturnNoRows) {
     EXPECT_EQ(check.FieldByName("OBS").AsString(), "do bloco");
 }
 
-TEST_F(QueryTest, QueriesNeedANamedDatabaseAndAText) {
+TEST_P(QueryTest, QueriesNeedANamedDatabaseAndAText) {
     TQuery noName;
     noName.SQL().Add("select 1 from dual");
     EXPECT_THROW(noName.Open(), ClientError);
@@ -348,6 +371,9 @@ TEST_F(QueryTest, QueriesNeedANamedDatabaseAndAText) {
     openCaixas(open);
     EXPECT_THROW(open.SetDatabaseName("Outra_Base"), ClientError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, QueryTest, ::testing::Values("embedded", "server"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace korva::data

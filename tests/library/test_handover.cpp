@@ -160,7 +160,7 @@ TEST_F(Handover, QueriesAfterwardsRunOnTheHostSessionWithoutSetUp) {
     plugin_.DBSync(0, host->handle(), 0);
 
     EXPECT_EQ(EmpresaAtual(), engine::Value(5));
-    EXPECT_EQ(database1().Connection().get(), host.get());
+    EXPECT_EQ(database1().Handle(), host->handle());
     EXPECT_TRUE(host->session().enabledRoles.empty());
     EXPECT_EQ(host->session().dateFormat, hostDateFormat);
     EXPECT_EQ(messages_.texts(), "");

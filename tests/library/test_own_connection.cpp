@@ -4,6 +4,7 @@
 #include "korva/library/data_module.h"
 #include "korva/library/session_utilities.h"
 #include "library_test_support.h"
+#include "korva/korvadb/embedded_driver.h"
 
 namespace korva::library::testing {
 namespace {
@@ -37,7 +38,7 @@ TEST_F(OwnConnection, AQueryBeforeDBSyncLogsInAndSetsTheSessionUp) {
 
     ASSERT_TRUE(database1().Connected());
     EXPECT_FALSE(database1().IsAdopted());
-    const engine::Session& session = database1().Connection()->session();
+    const engine::Session& session = korvadb::engineConnection(*database1().Connection())->session();
     EXPECT_EQ(session.user, kUser);
     EXPECT_EQ(session.enabledRoles.count("KORVA_USER"), 1u);
     EXPECT_EQ(session.dateFormat, "DD/MM/YYYY HH24:MI:SS");
@@ -106,8 +107,8 @@ TEST_F(OwnConnection, AFailingSetUpStepStopsTheRestAndKeepsTheConnection) {
         }
         // Logged in, but neither the NLS nor the company step ran.
         ASSERT_TRUE(database1().Connected());
-        EXPECT_TRUE(database1().Connection()->session().enabledRoles.empty());
-        EXPECT_EQ(database1().Connection()->session().dateFormat, "DD-MON-RR");
+        EXPECT_TRUE(korvadb::engineConnection(*database1().Connection())->session().enabledRoles.empty());
+        EXPECT_EQ(korvadb::engineConnection(*database1().Connection())->session().dateFormat, "DD-MON-RR");
         EXPECT_EQ(sessionCompany(), kUserDefaultCompany);
     }
 }

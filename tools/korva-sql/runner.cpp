@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "korva/data/database.h"
-#include "korva/data/embedded_driver.h"
+#include "korva/korvadb/embedded_driver.h"
 #include "printer.h"
 #include "translator.h"
 
@@ -127,7 +127,7 @@ std::shared_ptr<engine::Connection> openDatabase(const Options& options) {
         data::TDatabase database;
         database.Params().Add("SERVER NAME=" + options.database);
         database.Params().Add("USER NAME=" + *options.user);
-        auto connection = data::connectEmbedded(database, password);
+        auto connection = korvadb::engineConnection(*data::connectDatabase(database, password));
         if (const char* rolePassword = std::getenv("KORVA_ROLE_PASSWORD")) {
             setUpSession(*connection, rolePassword);
         }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "korva/data/strings.h"
-#include "korva/engine/connection.h"
+#include "korva/data/driver.h"
 
 namespace korva::data {
 
@@ -22,7 +22,7 @@ class TQuery;
 class TDatabase {
 public:
     // Opens a connection with the database's own parameters. It does not run AfterConnect.
-    using ConnectFunction = std::function<std::shared_ptr<engine::Connection>(const TDatabase&)>;
+    using ConnectFunction = std::function<std::shared_ptr<DriverConnection>(const TDatabase&)>;
 
     TDatabase();
     explicit TDatabase(const std::string& databaseName);
@@ -65,15 +65,15 @@ public:
 
     void SetConnectFunction(ConnectFunction connect) { connect_ = std::move(connect); }
     const ConnectFunction& GetConnectFunction() const { return connect_; }
-    // The function new databases start with (the embedded driver, password from the PASSWORD
-    // parameter when there is one).
+    // The function new databases start with (connectDatabase with the PASSWORD parameter when
+    // there is one).
     static void SetDefaultConnectFunction(ConnectFunction connect);
     static ConnectFunction DefaultConnectFunction();
 
     // The connection in use; null when unconnected.
-    std::shared_ptr<engine::Connection> Connection() const { return connection_; }
+    std::shared_ptr<DriverConnection> Connection() const { return connection_; }
     // The connection in use, connecting first when unconnected.
-    engine::Connection& RequireConnection();
+    DriverConnection& RequireConnection();
 
 private:
     friend class TQuery;
@@ -85,10 +85,14 @@ private:
     std::string name_;
     TStrings params_;
     ConnectFunction connect_;
-    std::shared_ptr<engine::Connection> connection_;
+    std::shared_ptr<DriverConnection> connection_;
     bool ownsConnection_ = false;
     std::vector<TQuery*> dataSets_;
 };
+
+// Logs in with the database's SERVER NAME and USER NAME, through the driver that takes the
+// server, with the caller's password (from the environment or a keyring; never kept).
+std::shared_ptr<DriverConnection> connectDatabase(const TDatabase& database, const std::string& password);
 
 // The process-wide list of named databases.
 TDatabase* FindDatabase(std::string_view name);    // null when none has the name

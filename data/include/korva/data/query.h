@@ -9,7 +9,7 @@
 
 #include "korva/data/event.h"
 #include "korva/data/strings.h"
-#include "korva/engine/connection.h"
+#include "korva/data/driver.h"
 #include "korva/engine/value.h"
 
 namespace korva::data {
@@ -218,7 +218,7 @@ private:
     std::vector<std::unique_ptr<TParam>> params_;
 
     TDatabase* database_ = nullptr;
-    std::shared_ptr<engine::Connection> connection_;
+    std::shared_ptr<DriverConnection> connection_;
     std::unique_ptr<engine::Cursor> cursor_;
     std::vector<std::unique_ptr<TField>> allFields_;  // every field ever made, for stable references
     std::vector<TField*> fields_;                     // the open result's columns

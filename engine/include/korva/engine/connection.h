@@ -6,7 +6,6 @@
 // uncommitted rows). A number that names no open connection is refused, never dereferenced.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "korva/engine/error.h"
 #include "korva/engine/session.h"
+#include "korva/engine/statement.h"
 #include "korva/engine/value.h"
 
 struct sqlite3;
@@ -22,34 +22,6 @@ struct sqlite3;
 namespace korva::engine {
 
 class Connection;
-
-// Parameter values by name. Names are matched without regard to case (stored upper case);
-// ":1" is the parameter named "1".
-class Params {
-public:
-    Params() = default;
-    Params(std::initializer_list<std::pair<std::string, Value>> init);
-    void set(const std::string& name, Value value);
-    const Value* find(const std::string& name) const;  // name in any case
-    bool empty() const { return values_.empty(); }
-
-private:
-    std::map<std::string, Value> values_;  // key upper case
-};
-
-struct ColumnInfo {
-    std::string name;                 // as the server reports it: unquoted aliases upper case
-    SqlType type = SqlType::Unknown;  // Date columns give Date values
-};
-
-// A forward-only result set. Rows are stepped lazily: nothing is read before next().
-class Cursor {
-public:
-    virtual ~Cursor() = default;
-    virtual const std::vector<ColumnInfo>& columns() const = 0;
-    virtual bool next() = 0;                       // false at end of data
-    virtual Value value(std::size_t column) const = 0;
-};
 
 // Access checks made for every table a statement reads or writes.
 enum class Access { Read, Insert, Update, Delete };

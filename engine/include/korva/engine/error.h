@@ -1,6 +1,7 @@
 #pragma once
 // Every engine failure is an Error carrying a server-style code and text, e.g.
 // "ORA-00942: table or view does not exist: KORVA_PCP.LOTE_ENTRADA".
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -47,6 +48,9 @@ private:
 
 // Formats "ORA-%05d: detail".
 std::string formatServerMessage(int code, const std::string& detail);
+
+// The refusal of a connection handle that names no open connection.
+Error invalidHandleError(uint32_t handle);
 
 // For stored routines: raise a message meant for the user (code 20000..20999).
 [[noreturn]] void raiseApplicationError(int code, const std::string& message);

@@ -1,0 +1,43 @@
+#pragma once
+// The dialect for a PostgreSQL server: the same parser and syntax tree as the embedded engine,
+// with a generator of its own. What the dialect means and PostgreSQL does not do by itself
+// (empty text as null, || across nulls, exact division, date arithmetic in days, the dialect's
+// functions) is bridged by the text generated and by the runtime schema korva_rt, whose
+// definition serverRuntimeSql() gives.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korva::engine {
+
+struct ServerTranslation {
+    enum class Kind { Query, Dml, Ddl, Block, Call, SetRole, Commit, Rollback, Nothing };
+    Kind kind = Kind::Query;
+
+    // Query, Dml, Ddl, Call: the PostgreSQL text. Parameters appear as $1, $2 ... numbered by
+    // first appearance; every occurrence of one name uses the same number.
+    std::string sql;
+    std::vector<std::string> paramNames;  // upper case; paramNames[i] is $(i+1)
+
+    // Block: its steps in order (Dml, Call, Commit, Rollback, Nothing).
+    std::vector<ServerTranslation> steps;
+
+    // SetRole: the role name (upper case) and the password as written (never logged).
+    std::string roleName;
+    std::string rolePassword;
+};
+
+// Translates one statement of the dialect; throws Error as the embedded engine does for text it
+// cannot parse, and Error(kSyntax) naming what the server generator does not take yet.
+ServerTranslation translateForServer(std::string_view sql);
+
+// The runtime schema korva_rt the generated text calls, as one script; idempotent.
+std::string_view serverRuntimeSql();
+// The version of that script, recorded by korva_rt.runtime_version().
+inline constexpr int kServerRuntimeVersion = 1;
+
+// A result column name as PostgreSQL reports it, back in the dialect's form: names PostgreSQL
+// folded to lower case come back upper case; quoted mixed-case names stay as they are.
+std::string dialectColumnName(std::string_view serverName);
+
+}  // namespace korva::engine

@@ -1,0 +1,56 @@
+// What the server keeps per database for the dialect's session: the plant's clock offset that
+// SYSDATE follows and the date format of implicit conversions.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "korva/data/driver.h"
+#include "server_test_support.h"
+
+namespace korva::server::testing {
+namespace {
+
+double localDays(double offsetSeconds) {
+    const std::time_t t = std::time(nullptr) + static_cast<std::time_t>(offsetSeconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return engine::daysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                 local.tm_min, local.tm_sec);
+}
+
+engine::Value first(data::DriverConnection& connection, const std::string& sql) {
+    auto cursor = connection.query(sql);
+    return cursor->next() ? cursor->value(0) : engine::Value();
+}
+
+TEST(ServerSession, SysdateFollowsThePlantsClockOffset) {
+    ScratchDatabase database;
+    ASSERT_TRUE(database.available()) << "no test server (ctest starts one)";
+    const std::string& name = database.name();
+    for (const double offset : {0.0, -7200.0, 86400.0 * 3}) {
+        ownerCommand(ownerUri(), "ALTER DATABASE " + name + " SET korva.clock_offset = '" +
+                                     std::to_string(static_cast<long>(offset)) + "'");
+        auto connection = data::connect({database.uri(), "", ""});  // settings apply to new sessions
+        const engine::Value now = first(*connection, "SELECT SYSDATE FROM DUAL");
+        ASSERT_TRUE(now.isDate());
+        // The server's clock is this machine's: its time zone is the session's.
+        EXPECT_NEAR(now.date().days, localDays(offset), 2.0 / 86400.0) << offset;
+        connection->close();
+    }
+}
+
+TEST(ServerSession, ImplicitDateTextFollowsTheSessionsDateFormat) {
+    ScratchDatabase database;
+    ASSERT_TRUE(database.available()) << "no test server (ctest starts one)";
+    const std::string& name = database.name();
+    const char* sql = "SELECT 'Em ' || TO_DATE('05/01/2024 08:30', 'DD/MM/YYYY HH24:MI') FROM DUAL";
+    auto defaults = data::connect({database.uri(), "", ""});
+    EXPECT_EQ(first(*defaults, sql), engine::Value("Em 05-JAN-24"));
+    defaults->close();
+    ownerCommand(ownerUri(), "ALTER DATABASE " + name + " SET korva.date_format = 'DD/MM/YYYY HH24:MI'");
+    auto plant = data::connect({database.uri(), "", ""});
+    EXPECT_EQ(first(*plant, sql), engine::Value("Em 05/01/2024 08:30"));
+}
+
+}  // namespace
+}  // namespace korva::server::testing
