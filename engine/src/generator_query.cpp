@@ -76,15 +76,82 @@ void addOnce(std::vector<int>& list, int value) {
 
 std::vector<OutColumn> Generator::query(const Query& q, const Scope* outer, bool keepOrder) {
     Recursion recursion(*this);
+    if (q.with.empty()) return queryBody(q, outer, keepOrder);
+    const std::size_t reach = namedQueries_.size();
+    withClause(q, outer);
+    std::vector<OutColumn> columns = queryBody(q, outer, keepOrder);
+    namedQueries_.resize(reach);
+    return columns;
+}
+
+// WITH "Q"("A", "B") AS (...), ...: SQLite is given every column name, so that the names the
+// queries after it resolve are the ones it knows.
+void Generator::withClause(const Query& q, const Scope* outer) {
+    out_ += "WITH ";
+    for (std::size_t i = 0; i < q.with.size(); ++i) {
+        const CommonTable& table = q.with[i];
+        for (std::size_t k = 0; k < i; ++k) {
+            if (q.with[k].name.text == table.name.text) {
+                failAt(32031, "illegal reference of a query name in WITH clause", table.name.pos);
+            }
+        }
+        if (i > 0) out_ += ", ";
+        std::string body = capture([&] {
+            std::vector<OutColumn> columns = query(*table.query, outer, false);
+            if (!table.columns.empty()) {
+                if (table.columns.size() != columns.size()) {
+                    failAt(32038, "number of WITH clause column names does not match number of elements in select list",
+                           table.name.pos);
+                }
+                for (std::size_t k = 0; k < columns.size(); ++k) columns[k].name = table.columns[k].text;
+            }
+            subqueryColumns_.push_back(std::move(columns));
+        });
+        const std::vector<OutColumn>& columns = subqueryColumns_.back();
+        appendQuoted(out_, table.name.text);
+        out_ += '(';
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            if (k > 0) out_ += ", ";
+            appendQuoted(out_, columns[k].name.empty() ? "$C" + std::to_string(k + 1) : columns[k].name);
+        }
+        out_ += ") AS (" + body + ")";
+        namedQueries_.push_back({table.name.text, &columns});
+    }
+    out_ += ' ';
+}
+
+// The WITH subquery a one-part table name stands for, the innermost first.
+const NamedQuery* Generator::namedQuery(std::span<const Name> path) const {
+    if (path.size() != 1) return nullptr;
+    for (auto it = namedQueries_.rbegin(); it != namedQueries_.rend(); ++it) {
+        if (it->name == path[0].text) return &*it;
+    }
+    return nullptr;
+}
+
+std::vector<OutColumn> Generator::queryBody(const Query& q, const Scope* outer, bool keepOrder) {
     if (q.terms.size() == 1) {
         const QueryTerm& term = q.terms.front();
         if (term.core) return core(*term.core, outer, &q.orderBy, keepOrder);
-        if (q.orderBy.empty()) return query(*term.nested, outer, keepOrder);
+        // A nested query with a WITH of its own cannot follow this one's: it becomes a subquery.
+        if (q.orderBy.empty() && (q.with.empty() || term.nested->with.empty())) {
+            return query(*term.nested, outer, keepOrder);
+        }
     }
     return compound(q, outer, keepOrder);
 }
 
+// SQLite takes at most 500 members in one compound SELECT. Set operators bind from the left, so
+// the members so far are wrapped as one subquery whenever a level is full: a level holds
+// kCompoundMembers members, the first of each level above the innermost being the level below.
 std::vector<OutColumn> Generator::compound(const Query& q, const Scope* outer, bool keepOrder) {
+    static constexpr std::size_t kCompoundMembers = 400;
+    auto levelEndsAt = [&](std::size_t i) {
+        return i + 1 < q.terms.size() && i >= kCompoundMembers - 1 && (i + 1) % (kCompoundMembers - 1) == 1;
+    };
+    for (std::size_t i = 0; i < q.terms.size(); ++i) {
+        if (levelEndsAt(i)) out_ += "SELECT * FROM (";
+    }
     std::vector<OutColumn> columns;
     for (std::size_t i = 0; i < q.terms.size(); ++i) {
         const QueryTerm& term = q.terms[i];
@@ -98,6 +165,7 @@ std::vector<OutColumn> Generator::compound(const Query& q, const Scope* outer, b
         }
         // SQLite names a compound's columns after its first member, as the server does.
         termColumns = plain ? core(*term.core, outer, nullptr, false, i == 0) : wrappedTerm(term, outer);
+        if (levelEndsAt(i)) out_ += ')';
         if (i == 0) {
             columns = std::move(termColumns);
             continue;
@@ -214,11 +282,11 @@ std::vector<OutColumn> Generator::core(const SelectCore& c, const Scope* outer,
     ExprContext plain;
     ExprContext marks;
     marks.outerMarks = true;
-    for (std::size_t i = 0; i < where.size() + markedWhere.size(); ++i) {
-        out_ += i == 0 ? " WHERE " : " AND ";
+    if (!where.empty() || !markedWhere.empty()) out_ += " WHERE ";
+    joinBalanced(0, where.size() + markedWhere.size(), " AND ", [&](std::size_t i) {
         const bool marked = i >= where.size();
         expr(marked ? *markedWhere[i - where.size()] : *where[i], scope, marked ? marks : plain, kLevelNot);
-    }
+    });
     for (std::size_t i = 0; i < c.groupBy.size(); ++i) {
         out_ += i == 0 ? " GROUP BY " : ", ";
         expr(*c.groupBy[i], scope, plain, kLevelAny);
@@ -273,6 +341,11 @@ Source Generator::makeSource(const FromItem& item, bool keepOrder, bool inPlace)
     const std::span<const Name> path = item.table;
     src.refName = src.aliased ? item.alias->text : path.back().text;
     src.emitAlias = quoteIdent(src.refName);
+    if (const NamedQuery* named = namedQuery(path)) {
+        src.body = quoteIdent(named->name);
+        src.columns = named->columns;
+        return src;
+    }
     if (isDual(path)) {
         src.body = "(SELECT 'X' AS \"DUMMY\")";
         src.columns = &kDualColumns;
