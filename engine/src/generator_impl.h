@@ -145,9 +145,9 @@ private:
     // Writes terms from..to joined by `op` (" AND ", " OR "). SQLite reads a AND b AND c ... as a
     // tree as deep as the chain and refuses one deeper than 1000: a long chain is written as
     // parenthesised halves, the same condition in a tree of logarithmic depth.
+    static constexpr std::size_t kFlatTerms = 64;
     template <class F>
     void joinBalanced(std::size_t from, std::size_t to, const char* op, F&& term) {
-        static constexpr std::size_t kFlatTerms = 64;
         if (to - from > kFlatTerms) {
             const std::size_t middle = from + (to - from) / 2;
             out_ += '(';

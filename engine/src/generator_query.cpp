@@ -141,22 +141,15 @@ std::vector<OutColumn> Generator::queryBody(const Query& q, const Scope* outer, 
     return compound(q, outer, keepOrder);
 }
 
-// SQLite takes at most 500 members in one compound SELECT. Set operators bind from the left, so
-// the members so far are wrapped as one subquery whenever a level is full: a level holds
-// kCompoundMembers members, the first of each level above the innermost being the level below.
+// SQLite takes at most 500 members in one compound SELECT, and nests subqueries only so deep.
+// A chain of UNION ALL (or of UNION) is cut into groups, each a subquery, in as few levels as
+// kCompoundMembers allows. Other operators bind from the left: the members so far are wrapped as
+// one subquery whenever a level is full, the first member of each level being the level below.
 std::vector<OutColumn> Generator::compound(const Query& q, const Scope* outer, bool keepOrder) {
     static constexpr std::size_t kCompoundMembers = 400;
-    auto levelEndsAt = [&](std::size_t i) {
-        return i + 1 < q.terms.size() && i >= kCompoundMembers - 1 && (i + 1) % (kCompoundMembers - 1) == 1;
-    };
-    for (std::size_t i = 0; i < q.terms.size(); ++i) {
-        if (levelEndsAt(i)) out_ += "SELECT * FROM (";
-    }
     std::vector<OutColumn> columns;
-    for (std::size_t i = 0; i < q.terms.size(); ++i) {
+    auto member = [&](std::size_t i) {
         const QueryTerm& term = q.terms[i];
-        if (i > 0) out_ += setOpText(term.op);
-        std::vector<OutColumn> termColumns;
         bool plain = term.core != nullptr;
         if (plain && term.core->where) {
             std::vector<const Expr*> where;
@@ -164,17 +157,50 @@ std::vector<OutColumn> Generator::compound(const Query& q, const Scope* outer, b
             for (const Expr* c : where) plain = plain && !rownumLimit(*c, nullptr);
         }
         // SQLite names a compound's columns after its first member, as the server does.
-        termColumns = plain ? core(*term.core, outer, nullptr, false, i == 0) : wrappedTerm(term, outer);
-        if (levelEndsAt(i)) out_ += ')';
+        std::vector<OutColumn> termColumns =
+            plain ? core(*term.core, outer, nullptr, false, i == 0) : wrappedTerm(term, outer);
         if (i == 0) {
             columns = std::move(termColumns);
-            continue;
+            return;
         }
         if (termColumns.size() != columns.size()) {
             failAt(1789, "query block has incorrect number of result columns", term.pos);
         }
         for (std::size_t k = 0; k < columns.size(); ++k) {
             if (columns[k].type == SqlType::Unknown) columns[k].type = termColumns[k].type;
+        }
+    };
+    const SetOp op = q.terms.size() > 1 ? q.terms[1].op : SetOp::None;
+    const bool associative =
+        (op == SetOp::UnionAll || op == SetOp::Union) &&
+        std::all_of(q.terms.begin() + 1, q.terms.end(), [&](const QueryTerm& t) { return t.op == op; });
+    if (associative) {
+        auto groups = [&](auto& self, std::size_t from, std::size_t to) -> void {
+            std::size_t size = 1;
+            while ((to - from + size - 1) / size > kCompoundMembers) size *= kCompoundMembers;
+            for (std::size_t i = from; i < to; i += size) {
+                if (i > from) out_ += setOpText(op);
+                if (size == 1) {
+                    member(i);
+                    continue;
+                }
+                out_ += "SELECT * FROM (";
+                self(self, i, std::min(to, i + size));
+                out_ += ')';
+            }
+        };
+        groups(groups, 0, q.terms.size());
+    } else {
+        auto levelEndsAt = [&](std::size_t i) {
+            return i + 1 < q.terms.size() && i >= kCompoundMembers - 1 && (i + 1) % (kCompoundMembers - 1) == 1;
+        };
+        for (std::size_t i = 0; i < q.terms.size(); ++i) {
+            if (levelEndsAt(i)) out_ += "SELECT * FROM (";
+        }
+        for (std::size_t i = 0; i < q.terms.size(); ++i) {
+            if (i > 0) out_ += setOpText(q.terms[i].op);
+            member(i);
+            if (levelEndsAt(i)) out_ += ')';
         }
     }
     if (!q.orderBy.empty()) {
@@ -282,11 +308,21 @@ std::vector<OutColumn> Generator::core(const SelectCore& c, const Scope* outer,
     ExprContext plain;
     ExprContext marks;
     marks.outerMarks = true;
-    if (!where.empty() || !markedWhere.empty()) out_ += " WHERE ";
-    joinBalanced(0, where.size() + markedWhere.size(), " AND ", [&](std::size_t i) {
+    // SQLite splits a WHERE into its conjuncts and may AND them again into a chain as deep as their
+    // number (pushing them down into a subquery of the FROM). Past the first kFlatTerms, which
+    // stay conjuncts of their own (an index can serve them), the rest is one term: +(...).
+    const std::size_t conditions = where.size() + markedWhere.size();
+    auto condition = [&](std::size_t i) {
         const bool marked = i >= where.size();
         expr(marked ? *markedWhere[i - where.size()] : *where[i], scope, marked ? marks : plain, kLevelNot);
-    });
+    };
+    if (conditions > 0) out_ += " WHERE ";
+    joinBalanced(0, std::min(conditions, kFlatTerms), " AND ", condition);
+    if (conditions > kFlatTerms) {
+        out_ += " AND +(";
+        joinBalanced(kFlatTerms, conditions, " AND ", condition);
+        out_ += ')';
+    }
     for (std::size_t i = 0; i < c.groupBy.size(); ++i) {
         out_ += i == 0 ? " GROUP BY " : ", ";
         expr(*c.groupBy[i], scope, plain, kLevelAny);

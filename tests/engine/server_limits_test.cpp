@@ -254,6 +254,10 @@ TEST_F(ServerLimitsTest, LongConditionsRun) {
         for (std::size_t i = 0; i < actual.size(); ++i)
             EXPECT_TRUE(sameValue(c.ids[i], actual[i]));
     }
+    // Conditions on a subquery of the FROM (DUAL is one), which SQLite may move into it.
+    EXPECT_EQ(column("SELECT ID FROM (SELECT ID, N FROM T) WHERE " + joined(5000, "N > 0", " AND ")).size(), 2u);
+    EXPECT_EQ(column("SELECT 1 FROM DUAL WHERE " + joined(100000, "1 >= 0", " AND ")).size(), 1u);
+    EXPECT_EQ(column("SELECT 1 FROM DUAL WHERE " + joined(5000, "1 >= 0", " AND ") + " AND 1 < 0").size(), 0u);
 }
 
 TEST_F(ServerLimitsTest, CompoundQueriesOfManyMembersRunInTheirOrder) {
@@ -267,6 +271,10 @@ TEST_F(ServerLimitsTest, CompoundQueriesOfManyMembersRunInTheirOrder) {
     ASSERT_EQ(rows.size(), 1200u);
     for (int i = 0; i < 1200; ++i)
         EXPECT_TRUE(sameValue(Value(i), rows[static_cast<std::size_t>(i)]));
+
+    // Ten thousand members nest no deeper than SQLite's parser goes.
+    EXPECT_EQ(column(joined(10000, "SELECT 1 AS V FROM DUAL", " UNION ALL ")).size(), 10000u);
+    EXPECT_EQ(column(joined(10000, "SELECT 1 AS V FROM DUAL", " UNION ")).size(), 1u);
 
     rows = column(members + " ORDER BY V DESC");
     ASSERT_EQ(rows.size(), 1200u);
