@@ -207,10 +207,11 @@ void Generator::insertStatement(const Statement& s, Translation& t) {
     std::size_t count = 0;
     SourcePos pos = s.pos;
     if (s.query && fitted) {
-        // The rows of the query are named k_rows(c1, c2 ...) so that each value can be fitted.
+        // The rows of the query are named "$ROWS"(c1, c2 ...) so that each value can be fitted (an
+        // unquoted name cannot start with $, so no table of the plant is hidden by it).
         std::string rows = capture([&] { count = query(*s.query, nullptr, false).size(); });
         pos = s.query->pos;
-        out_ += "WITH k_rows(";
+        out_ += "WITH \"$ROWS\"(";
         for (std::size_t i = 0; i < count; ++i) out_ += (i > 0 ? ", c" : "c") + std::to_string(i + 1);
         out_ += ") AS (" + rows + ") " + head + "SELECT ";
         for (std::size_t i = 0; i < count; ++i) {
@@ -219,7 +220,7 @@ void Generator::insertStatement(const Statement& s, Translation& t) {
             const Fitting& fit = i < fittings.size() ? fittings[i] : none;
             out_ += fit.open + "c" + std::to_string(i + 1) + fit.close;
         }
-        out_ += " FROM k_rows";
+        out_ += " FROM \"$ROWS\"";
     } else if (s.query) {
         out_ += head;
         count = query(*s.query, nullptr, false).size();
