@@ -148,7 +148,15 @@ struct QueryTerm {
     SourcePos pos;
 };
 
+// WITH name [(columns)] AS (query): a named subquery the rest of its query reads as a table.
+struct CommonTable {
+    Name name;
+    std::vector<Name> columns;  // empty: the query's own column names
+    QueryPtr query;
+};
+
 struct Query {
+    std::vector<CommonTable> with;  // in order: each sees the ones before it
     std::vector<QueryTerm> terms;
     std::vector<OrderItem> orderBy;
     SourcePos pos;

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "korva/engine/routines.h"
@@ -127,6 +129,48 @@ SqlType sqlTypeOfDeclared(std::string_view text) {
     return SqlType::Unknown;
 }
 
+ColumnLimit limitOfDeclared(std::string_view declared) {
+    std::string t;
+    for (char c : declared) {
+        if (c != ' ' && c != '\t') t += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    const auto open = t.find('(');
+    if (open == std::string::npos) return {};
+    const std::string_view base = std::string_view(t).substr(0, open);
+    // Digits after `at`, with their sign; nullopt when there are none.
+    auto integerAt = [&](std::size_t& at) -> std::optional<int> {
+        const bool negative = at < t.size() && t[at] == '-';
+        if (negative) ++at;
+        const std::size_t first = at;
+        long long n = 0;
+        while (at < t.size() && t[at] >= '0' && t[at] <= '9' && n < 100000) n = n * 10 + (t[at++] - '0');
+        if (at == first) return std::nullopt;
+        return static_cast<int>(negative ? -n : n);
+    };
+    std::size_t at = open + 1;
+    ColumnLimit limit;
+    if (base == "NUMBER" || base == "NUMERIC" || base == "DECIMAL") {
+        const bool anyPrecision = at < t.size() && t[at] == '*';
+        const auto precision = anyPrecision ? std::optional<int>(38) : integerAt(at);
+        if (anyPrecision) ++at;
+        if (!precision || *precision <= 0) return {};
+        limit = {ColumnLimit::Kind::Number, *precision, 0};
+        if (at < t.size() && t[at] == ',') {
+            ++at;
+            const auto scale = integerAt(at);
+            if (!scale) return {};
+            limit.scale = *scale;
+        }
+        return limit;
+    }
+    if (base == "VARCHAR2" || base == "VARCHAR" || base == "NVARCHAR2" || base == "CHAR" || base == "NCHAR") {
+        const auto size = integerAt(at);
+        if (!size || *size <= 0) return {};
+        return {ColumnLimit::Kind::Text, *size, 0};
+    }
+    return {};
+}
+
 int64_t SqliteCatalog::schemaVersion(sqlite3_stmt*& slot, const char* pragma) {
     Statement st(db_, slot, pragma);
     return st.step() ? sqlite3_column_int64(st.get(), 0) : 0;
@@ -191,10 +235,12 @@ bool SqliteCatalog::readColumns(Entry& e) {
         return e.usable;
     }
     e.table.columns.reserve(declared->size());
+    e.table.limits.reserve(declared->size());
     for (DeclaredColumn& c : *declared) {
         std::string name = std::move(c.name);
         upperAsciiInPlace(name);
         e.table.columns.push_back({std::move(name), sqlTypeOfDeclared(c.type)});
+        e.table.limits.push_back(limitOfDeclared(c.type));
     }
     return true;
 }
@@ -205,8 +251,10 @@ void SqliteCatalog::readColumnsByPragma(Entry& e) {
         sqlite3_bind_text(st.get(), 1, e.name.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st.get(), 2, e.temp ? "temp" : "main", -1, SQLITE_STATIC);
         while (st.step()) {
+            const std::string declared = st.text(1);
             e.table.columns.push_back(
-                {utf8::toUpperAscii(st.text(0)), sqlTypeOfDeclared(st.text(1).c_str())});
+                {utf8::toUpperAscii(st.text(0)), sqlTypeOfDeclared(declared.c_str())});
+            e.table.limits.push_back(limitOfDeclared(declared));
         }
     } catch (const Error&) {
         e.usable = false;  // statements naming it fail in SQLite with its own message

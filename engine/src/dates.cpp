@@ -51,7 +51,23 @@ void civilFromUnixDays(int64_t z, int& y, int& m, int& d) {
     y = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0));
 }
 
+// The server's dates run from 4712 BC to the end of 9999; arithmetic may leave that range
+// (SYSDATE + 1e300), and nothing outside it is a date to take apart.
+constexpr double kFirstDay = -2415020.0;  // before 4712 BC, January 1
+constexpr double kEndDay = 2958466.0;     // 10000-01-01
+
+[[noreturn]] void yearOutOfRange() {
+    throw Error(1841, "(full) year must be between -4713 and +9999, and not be 0");
+}
+
+bool inDateRange(double days) {
+    return days >= kFirstDay && days < kEndDay;  // false for NaN too
+}
+
 int64_t totalSeconds(double days) {
+    if (!inDateRange(days)) {
+        yearOutOfRange();
+    }
     return std::llround(days * static_cast<double>(kSecondsPerDay));
 }
 
@@ -430,6 +446,9 @@ int resolveYear(const ParsedFields& f, const CivilTime& now) {
 }  // namespace
 
 double roundToSecond(double days) {
+    if (!inDateRange(days)) {
+        return days;  // stored and read back as it is; only taking it apart is refused
+    }
     return static_cast<double>(totalSeconds(days)) / static_cast<double>(kSecondsPerDay);
 }
 
@@ -647,7 +666,7 @@ double DateMask::parse(std::string_view text, const CivilTime& now) const {
     CivilTime t;
     t.year = resolveYear(f, now);
     if (t.year < 1 || t.year > 9999) {
-        throw Error(1841, "(full) year must be between -4713 and +9999, and not be 0");
+        yearOutOfRange();
     }
     t.month = f.month.value_or(now.month);
     if (t.month < 1 || t.month > 12) {

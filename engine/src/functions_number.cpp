@@ -1,4 +1,5 @@
 // Number functions: TO_CHAR of numbers, TO_NUMBER, TRUNC, ROUND, division and MOD.
+#include <algorithm>
 #include <cmath>
 
 #include "dates.h"
@@ -189,7 +190,43 @@ void kMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
     resultNumber(ctx, normalized(std::fmod(x, y)));
 }
 
+[[noreturn]] void precisionExceeded() {
+    throw Error(kPrecisionExceeded, "value larger than specified precision allowed for this column");
+}
+
+int digitsOf(int64_t n) {
+    uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    int digits = 0;
+    for (; magnitude > 0; magnitude /= 10) ++digits;
+    return digits;
+}
+
+// k_fit_number(value, precision, scale): the value a NUMBER(precision, scale) column stores,
+// rounded to its scale; refused when more digits than the precision remain before the point.
+void kFitNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const auto n = argNumber(argv[0]);
+    if (!n) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int precision = sqlite3_value_int(argv[1]);
+    const int scale = sqlite3_value_int(argv[2]);
+    const int wholeDigits = precision - scale;
+    if (std::holds_alternative<int64_t>(*n)) {
+        const int64_t v = scale >= 0 ? std::get<int64_t>(*n) : scaleInteger(std::get<int64_t>(*n), scale, true);
+        if (digitsOf(v) > wholeDigits) precisionExceeded();
+        sqlite3_result_int64(ctx, v);
+        return;
+    }
+    const double v = std::get<double>(*n);
+    if (!std::isfinite(v)) precisionExceeded();
+    const Decimal d = Decimal::fromDouble(v).rounded(std::clamp(scale, -400, 400));
+    if (!d.isZero() && d.exponent > wholeDigits) precisionExceeded();
+    resultNumber(ctx, normalized(d.toDouble()));
+}
+
 constexpr FunctionSpec kSpecs[] = {
+    {"k_fit_number", 3, &guarded<kFitNumber>, true},
     {"k_to_char", 1, &guarded<kToChar>, true},
     {"k_to_char", 2, &guarded<kToChar>, true},
     {"k_to_number", 1, &guarded<kToNumber>, true},

@@ -201,7 +201,22 @@ void kRpad(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     pad(ctx, argc, argv, false);
 }
 
+// k_fit_text(value, bytes, column): the value unchanged when its text fits a VARCHAR2(bytes) or
+// CHAR(bytes) column; the column is named in the refusal as "SCHEMA"."TABLE"."COLUMN".
+void kFitText(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const auto text = argText(argv[0]);
+    const int64_t maximum = sqlite3_value_int64(argv[1]);
+    if (text && static_cast<int64_t>(text->size()) > maximum) {
+        const auto column = argText(argv[2]);
+        throw Error(kValueTooLarge, "value too large for column " + column.value_or("") + " (actual: " +
+                                        std::to_string(text->size()) + ", maximum: " + std::to_string(maximum) +
+                                        ")");
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
 constexpr FunctionSpec kSpecs[] = {
+    {"k_fit_text", 3, &guarded<kFitText>, true},
     {"k_substr", 2, &guarded<kSubstr>, true},   {"k_substr", 3, &guarded<kSubstr>, true},
     {"k_upper", 1, &guarded<kUpper>, true},     {"k_lower", 1, &guarded<kLower>, true},
     {"k_trim", 1, &guarded<kTrim>, true},       {"k_trim", 2, &guarded<kTrim>, true},

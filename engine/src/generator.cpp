@@ -30,6 +30,45 @@ int columnIndex(const std::vector<CatalogColumn>& columns, std::string_view name
     failAt(kInvalidIdentifier, "\"" + std::string(name.text) + "\": invalid identifier", name.pos);
 }
 
+// The column as the server names it in a message: "SCHEMA"."TABLE"."COLUMN".
+std::string serverColumnName(std::string_view qualifiedTable, std::string_view column) {
+    std::string out;
+    for (std::size_t start = 0;;) {
+        const std::size_t dot = qualifiedTable.find('.', start);
+        out += '"';
+        out += qualifiedTable.substr(start, dot - start);
+        out += "\".";
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    out += '"';
+    out += column;
+    out += '"';
+    return out;
+}
+
+// What a value becomes on its way into a column with a declared size: the call that rounds it to
+// the column's scale or refuses it past its size, as opening and closing text around the value
+// (both empty for a column without a size).
+struct Fitting {
+    std::string open;
+    std::string close;
+};
+
+Fitting fittingFor(const CatalogTable& table, int index, std::string_view qualifiedTable) {
+    const auto at = static_cast<std::size_t>(index);
+    const ColumnLimit limit = at < table.limits.size() ? table.limits[at] : ColumnLimit{};
+    switch (limit.kind) {
+        case ColumnLimit::Kind::Text:
+            return {"k_fit_text(", ", " + std::to_string(limit.size) + ", " +
+                                       quoteString(serverColumnName(qualifiedTable, table.columns[at].name)) + ")"};
+        case ColumnLimit::Kind::Number:
+            return {"k_fit_number(", ", " + std::to_string(limit.size) + ", " + std::to_string(limit.scale) + ")"};
+        case ColumnLimit::Kind::None: break;
+    }
+    return {};
+}
+
 }  // namespace
 
 Translation generateTranslation(const Statement& statement, std::string_view sql, const std::vector<Token>& tokens,
@@ -153,24 +192,48 @@ void Generator::insertStatement(const Statement& s, Translation& t) {
             targets.push_back(index);
         }
     }
-    out_ += "INSERT INTO " + table.sqliteName + " (";
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        if (i > 0) out_ += ", ";
-        out_ += quoteIdent(table.columns[static_cast<std::size_t>(targets[i])].name);
+    std::vector<Fitting> fittings;
+    bool fitted = false;
+    for (int target : targets) {
+        fittings.push_back(fittingFor(table, target, t.tableWritten));
+        fitted = fitted || !fittings.back().open.empty();
     }
-    out_ += ") ";
+    std::string head = "INSERT INTO " + table.sqliteName + " (";
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (i > 0) head += ", ";
+        head += quoteIdent(table.columns[static_cast<std::size_t>(targets[i])].name);
+    }
+    head += ") ";
     std::size_t count = 0;
     SourcePos pos = s.pos;
-    if (s.query) {
+    if (s.query && fitted) {
+        // The rows of the query are named "$ROWS"(c1, c2 ...) so that each value can be fitted (an
+        // unquoted name cannot start with $, so no table of the plant is hidden by it).
+        std::string rows = capture([&] { count = query(*s.query, nullptr, false).size(); });
+        pos = s.query->pos;
+        out_ += "WITH \"$ROWS\"(";
+        for (std::size_t i = 0; i < count; ++i) out_ += (i > 0 ? ", c" : "c") + std::to_string(i + 1);
+        out_ += ") AS (" + rows + ") " + head + "SELECT ";
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) out_ += ", ";
+            const Fitting none;
+            const Fitting& fit = i < fittings.size() ? fittings[i] : none;
+            out_ += fit.open + "c" + std::to_string(i + 1) + fit.close;
+        }
+        out_ += " FROM \"$ROWS\"";
+    } else if (s.query) {
+        out_ += head;
         count = query(*s.query, nullptr, false).size();
         pos = s.query->pos;
     } else {
         Scope none;
-        out_ += "VALUES (";
+        out_ += head + "VALUES (";
         for (std::size_t i = 0; i < s.values.size(); ++i) {
             if (i > 0) out_ += ", ";
             SqlType type = i < targets.size() ? table.columns[static_cast<std::size_t>(targets[i])].type : SqlType::Unknown;
+            if (i < fittings.size()) out_ += fittings[i].open;
             coerced(*s.values[i], type, none, ExprContext{}, kLevelAny);
+            if (i < fittings.size()) out_ += fittings[i].close;
         }
         out_ += ')';
         count = s.values.size();
@@ -192,7 +255,10 @@ void Generator::updateStatement(const Statement& s, Translation& t) {
         if (index < 0) failColumn(a.column);
         if (i > 0) out_ += ", ";
         out_ += quoteIdent(a.column.text) + " = ";
+        const Fitting fit = fittingFor(table, index, t.tableWritten);
+        out_ += fit.open;
         coerced(*a.value, table.columns[static_cast<std::size_t>(index)].type, scope, ExprContext{}, kLevelAny);
+        out_ += fit.close;
     }
     if (s.where) {
         out_ += " WHERE ";

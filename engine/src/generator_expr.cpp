@@ -335,12 +335,9 @@ SqlType Generator::exprBody(const Expr& e, const Scope& scope, ExprContext ctx) 
             return SqlType::Number;
         case ExprKind::And:
         case ExprKind::Or: {
-            const char* op = e.kind == ExprKind::And ? " AND " : " OR ";
-            int level = e.kind == ExprKind::And ? kLevelNot : kLevelAnd;
-            for (std::size_t i = 0; i < e.args.size(); ++i) {
-                if (i > 0) out_ += op;
-                expr(*e.args[i], scope, ctx, level);
-            }
+            const int level = e.kind == ExprKind::And ? kLevelNot : kLevelAnd;
+            joinBalanced(0, e.args.size(), e.kind == ExprKind::And ? " AND " : " OR ",
+                         [&](std::size_t i) { expr(*e.args[i], scope, ctx, level); });
             return SqlType::Number;
         }
         case ExprKind::Arith: return arith(e, scope, ctx);
@@ -547,9 +544,24 @@ SqlType Generator::arith(const Expr& e, const Scope& scope, ExprContext ctx) {
 }
 
 SqlType Generator::concat(const Expr& e, const Scope& scope, ExprContext ctx) {
+    concatRange(e, 0, e.args.size(), scope, ctx);
+    return SqlType::Text;
+}
+
+// SQLite takes at most 127 arguments in a call: a longer chain becomes calls of calls, each of
+// at most kConcatArguments, which gives the same text (a null or empty piece is skipped at every
+// level).
+void Generator::concatRange(const Expr& e, std::size_t from, std::size_t to, const Scope& scope, ExprContext ctx) {
+    static constexpr std::size_t kConcatArguments = 100;
+    std::size_t piece = 1;
+    while ((to - from + piece - 1) / piece > kConcatArguments) piece *= kConcatArguments;
     out_ += "k_concat(";
-    for (std::size_t i = 0; i < e.args.size(); ++i) {
-        if (i > 0) out_ += ", ";
+    for (std::size_t i = from; i < to; i += piece) {
+        if (i > from) out_ += ", ";
+        if (piece > 1) {
+            concatRange(e, i, std::min(to, i + piece), scope, ctx);
+            continue;
+        }
         std::size_t mark = out_.size();
         if (expr(*e.args[i], scope, ctx, kLevelAny) == SqlType::Date) {
             out_.insert(mark, "k_datetext(");
@@ -557,7 +569,6 @@ SqlType Generator::concat(const Expr& e, const Scope& scope, ExprContext ctx) {
         }
     }
     out_ += ')';
-    return SqlType::Text;
 }
 
 SqlType Generator::subquery(const Expr& e, const Scope& scope, const char* prefix) {

@@ -65,6 +65,12 @@ struct BlockState {
     bool rownum = false;
 };
 
+// A WITH subquery as the queries after it read it: by its name, with its result columns.
+struct NamedQuery {
+    std::string_view name;
+    const std::vector<OutColumn>* columns = nullptr;
+};
+
 // Precedence levels of the emitted SQLite text; an operand whose level is below what its
 // place needs is put in parentheses.
 enum Level : int {
@@ -105,6 +111,9 @@ private:
 
     // ---- queries (generator_query.cpp) --------------------------------------------------
     std::vector<OutColumn> query(const Query& q, const Scope* outer, bool keepOrder);
+    std::vector<OutColumn> queryBody(const Query& q, const Scope* outer, bool keepOrder);
+    void withClause(const Query& q, const Scope* outer);
+    const NamedQuery* namedQuery(std::span<const Name> path) const;
     std::vector<OutColumn> core(const SelectCore& c, const Scope* outer, const std::vector<OrderItem>* orderBy,
                                 bool keepOrder, bool named = true);
     std::vector<OutColumn> compound(const Query& q, const Scope* outer, bool keepOrder);
@@ -132,6 +141,30 @@ private:
     SqlType caseExpr(const Expr& e, const Scope& scope, ExprContext ctx);
     SqlType arith(const Expr& e, const Scope& scope, ExprContext ctx);
     SqlType concat(const Expr& e, const Scope& scope, ExprContext ctx);
+
+    // Writes terms from..to joined by `op` (" AND ", " OR "). SQLite reads a AND b AND c ... as a
+    // tree as deep as the chain and refuses one deeper than 1000: a long chain is written as
+    // parenthesised halves, the same condition in a tree of logarithmic depth.
+    static constexpr std::size_t kFlatTerms = 64;
+    template <class F>
+    void joinBalanced(std::size_t from, std::size_t to, const char* op, F&& term) {
+        if (to - from > kFlatTerms) {
+            const std::size_t middle = from + (to - from) / 2;
+            out_ += '(';
+            joinBalanced(from, middle, op, term);
+            out_ += ')';
+            out_ += op;
+            out_ += '(';
+            joinBalanced(middle, to, op, term);
+            out_ += ')';
+            return;
+        }
+        for (std::size_t i = from; i < to; ++i) {
+            if (i > from) out_ += op;
+            term(i);
+        }
+    }
+    void concatRange(const Expr& e, std::size_t from, std::size_t to, const Scope& scope, ExprContext ctx);
     SqlType subquery(const Expr& e, const Scope& scope, const char* prefix);
     SqlType call(const Expr& e, const Scope& scope, ExprContext ctx);
     SqlType builtin(int which, const Expr& e, const Scope& scope, ExprContext ctx);
@@ -183,6 +216,7 @@ private:
     };
     std::unordered_map<std::string, TableEntry> tables_;
     std::deque<std::vector<OutColumn>> subqueryColumns_;  // columns of the FROM subqueries
+    std::vector<NamedQuery> namedQueries_;  // the WITH subqueries in reach, innermost last
     std::unordered_map<std::string, std::optional<Catalog::RoutineInfo>> routines_;
     BlockState* block_ = nullptr;
     const std::string* lastColumnName_ = nullptr;  // set when the last expression was a plain column

@@ -76,20 +76,80 @@ void addOnce(std::vector<int>& list, int value) {
 
 std::vector<OutColumn> Generator::query(const Query& q, const Scope* outer, bool keepOrder) {
     Recursion recursion(*this);
+    if (q.with.empty()) return queryBody(q, outer, keepOrder);
+    const std::size_t reach = namedQueries_.size();
+    withClause(q, outer);
+    std::vector<OutColumn> columns = queryBody(q, outer, keepOrder);
+    namedQueries_.resize(reach);
+    return columns;
+}
+
+// WITH "Q"("A", "B") AS (...), ...: SQLite is given every column name, so that the names the
+// queries after it resolve are the ones it knows.
+void Generator::withClause(const Query& q, const Scope* outer) {
+    out_ += "WITH ";
+    for (std::size_t i = 0; i < q.with.size(); ++i) {
+        const CommonTable& table = q.with[i];
+        for (std::size_t k = 0; k < i; ++k) {
+            if (q.with[k].name.text == table.name.text) {
+                failAt(32031, "illegal reference of a query name in WITH clause", table.name.pos);
+            }
+        }
+        if (i > 0) out_ += ", ";
+        std::string body = capture([&] {
+            std::vector<OutColumn> columns = query(*table.query, outer, false);
+            if (!table.columns.empty()) {
+                if (table.columns.size() != columns.size()) {
+                    failAt(32038, "number of WITH clause column names does not match number of elements in select list",
+                           table.name.pos);
+                }
+                for (std::size_t k = 0; k < columns.size(); ++k) columns[k].name = table.columns[k].text;
+            }
+            subqueryColumns_.push_back(std::move(columns));
+        });
+        const std::vector<OutColumn>& columns = subqueryColumns_.back();
+        appendQuoted(out_, table.name.text);
+        out_ += '(';
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            if (k > 0) out_ += ", ";
+            appendQuoted(out_, columns[k].name.empty() ? "$C" + std::to_string(k + 1) : columns[k].name);
+        }
+        out_ += ") AS (" + body + ")";
+        namedQueries_.push_back({table.name.text, &columns});
+    }
+    out_ += ' ';
+}
+
+// The WITH subquery a one-part table name stands for, the innermost first.
+const NamedQuery* Generator::namedQuery(std::span<const Name> path) const {
+    if (path.size() != 1) return nullptr;
+    for (auto it = namedQueries_.rbegin(); it != namedQueries_.rend(); ++it) {
+        if (it->name == path[0].text) return &*it;
+    }
+    return nullptr;
+}
+
+std::vector<OutColumn> Generator::queryBody(const Query& q, const Scope* outer, bool keepOrder) {
     if (q.terms.size() == 1) {
         const QueryTerm& term = q.terms.front();
         if (term.core) return core(*term.core, outer, &q.orderBy, keepOrder);
-        if (q.orderBy.empty()) return query(*term.nested, outer, keepOrder);
+        // A nested query with a WITH of its own cannot follow this one's: it becomes a subquery.
+        if (q.orderBy.empty() && (q.with.empty() || term.nested->with.empty())) {
+            return query(*term.nested, outer, keepOrder);
+        }
     }
     return compound(q, outer, keepOrder);
 }
 
+// SQLite takes at most 500 members in one compound SELECT, and nests subqueries only so deep.
+// A chain of UNION ALL (or of UNION) is cut into groups, each a subquery, in as few levels as
+// kCompoundMembers allows. Other operators bind from the left: the members so far are wrapped as
+// one subquery whenever a level is full, the first member of each level being the level below.
 std::vector<OutColumn> Generator::compound(const Query& q, const Scope* outer, bool keepOrder) {
+    static constexpr std::size_t kCompoundMembers = 400;
     std::vector<OutColumn> columns;
-    for (std::size_t i = 0; i < q.terms.size(); ++i) {
+    auto member = [&](std::size_t i) {
         const QueryTerm& term = q.terms[i];
-        if (i > 0) out_ += setOpText(term.op);
-        std::vector<OutColumn> termColumns;
         bool plain = term.core != nullptr;
         if (plain && term.core->where) {
             std::vector<const Expr*> where;
@@ -97,16 +157,50 @@ std::vector<OutColumn> Generator::compound(const Query& q, const Scope* outer, b
             for (const Expr* c : where) plain = plain && !rownumLimit(*c, nullptr);
         }
         // SQLite names a compound's columns after its first member, as the server does.
-        termColumns = plain ? core(*term.core, outer, nullptr, false, i == 0) : wrappedTerm(term, outer);
+        std::vector<OutColumn> termColumns =
+            plain ? core(*term.core, outer, nullptr, false, i == 0) : wrappedTerm(term, outer);
         if (i == 0) {
             columns = std::move(termColumns);
-            continue;
+            return;
         }
         if (termColumns.size() != columns.size()) {
             failAt(1789, "query block has incorrect number of result columns", term.pos);
         }
         for (std::size_t k = 0; k < columns.size(); ++k) {
             if (columns[k].type == SqlType::Unknown) columns[k].type = termColumns[k].type;
+        }
+    };
+    const SetOp op = q.terms.size() > 1 ? q.terms[1].op : SetOp::None;
+    const bool associative =
+        (op == SetOp::UnionAll || op == SetOp::Union) &&
+        std::all_of(q.terms.begin() + 1, q.terms.end(), [&](const QueryTerm& t) { return t.op == op; });
+    if (associative) {
+        auto groups = [&](auto& self, std::size_t from, std::size_t to) -> void {
+            std::size_t size = 1;
+            while ((to - from + size - 1) / size > kCompoundMembers) size *= kCompoundMembers;
+            for (std::size_t i = from; i < to; i += size) {
+                if (i > from) out_ += setOpText(op);
+                if (size == 1) {
+                    member(i);
+                    continue;
+                }
+                out_ += "SELECT * FROM (";
+                self(self, i, std::min(to, i + size));
+                out_ += ')';
+            }
+        };
+        groups(groups, 0, q.terms.size());
+    } else {
+        auto levelEndsAt = [&](std::size_t i) {
+            return i + 1 < q.terms.size() && i >= kCompoundMembers - 1 && (i + 1) % (kCompoundMembers - 1) == 1;
+        };
+        for (std::size_t i = 0; i < q.terms.size(); ++i) {
+            if (levelEndsAt(i)) out_ += "SELECT * FROM (";
+        }
+        for (std::size_t i = 0; i < q.terms.size(); ++i) {
+            if (i > 0) out_ += setOpText(q.terms[i].op);
+            member(i);
+            if (levelEndsAt(i)) out_ += ')';
         }
     }
     if (!q.orderBy.empty()) {
@@ -214,10 +308,20 @@ std::vector<OutColumn> Generator::core(const SelectCore& c, const Scope* outer,
     ExprContext plain;
     ExprContext marks;
     marks.outerMarks = true;
-    for (std::size_t i = 0; i < where.size() + markedWhere.size(); ++i) {
-        out_ += i == 0 ? " WHERE " : " AND ";
+    // SQLite splits a WHERE into its conjuncts and may AND them again into a chain as deep as their
+    // number (pushing them down into a subquery of the FROM). Past the first kFlatTerms, which
+    // stay conjuncts of their own (an index can serve them), the rest is one term: +(...).
+    const std::size_t conditions = where.size() + markedWhere.size();
+    auto condition = [&](std::size_t i) {
         const bool marked = i >= where.size();
         expr(marked ? *markedWhere[i - where.size()] : *where[i], scope, marked ? marks : plain, kLevelNot);
+    };
+    if (conditions > 0) out_ += " WHERE ";
+    joinBalanced(0, std::min(conditions, kFlatTerms), " AND ", condition);
+    if (conditions > kFlatTerms) {
+        out_ += " AND +(";
+        joinBalanced(kFlatTerms, conditions, " AND ", condition);
+        out_ += ')';
     }
     for (std::size_t i = 0; i < c.groupBy.size(); ++i) {
         out_ += i == 0 ? " GROUP BY " : ", ";
@@ -273,6 +377,11 @@ Source Generator::makeSource(const FromItem& item, bool keepOrder, bool inPlace)
     const std::span<const Name> path = item.table;
     src.refName = src.aliased ? item.alias->text : path.back().text;
     src.emitAlias = quoteIdent(src.refName);
+    if (const NamedQuery* named = namedQuery(path)) {
+        src.body = quoteIdent(named->name);
+        src.columns = named->columns;
+        return src;
+    }
     if (isDual(path)) {
         src.body = "(SELECT 'X' AS \"DUMMY\")";
         src.columns = &kDualColumns;

@@ -115,6 +115,7 @@ constexpr KeywordDef kKeywords[] = {
     {"WHEN", Kw::WHEN, true},
     {"WHERE", Kw::WHERE, true},
     {"WHILE", Kw::WHILE, false},
+    {"WITH", Kw::WITH, true},
     {"WORK", Kw::WORK, false},
 };
 
@@ -329,14 +330,20 @@ private:
 
     TokenType scanString() {
         SourcePos start = pos();
+        const std::size_t first = at_ + 1;
+        std::size_t doubledQuotes = 0;
         advance();
         for (;;) {
             skipTo('\'');
             if (at_ >= sql_.size()) failAt(1756, "quoted string not properly terminated", start);
             advance();
-            if (peek() != '\'') return TokenType::String;
+            if (peek() != '\'') break;
             advance();  // '' stands for a quote
+            ++doubledQuotes;
         }
+        // The server's limit; it also keeps a huge literal from being copied over and over.
+        if (at_ - 1 - first - doubledQuotes > kMaxLiteralBytes) failAt(kLiteralTooLong, "string literal too long", start);
+        return TokenType::String;
     }
 
     // Moves to the next `quote` (or the end), keeping lines and columns.

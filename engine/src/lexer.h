@@ -137,6 +137,7 @@ enum class Kw : uint8_t {
     WHEN,
     WHERE,
     WHILE,
+    WITH,
     WORK,
 };
 

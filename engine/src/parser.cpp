@@ -144,7 +144,7 @@ private:
 
     // ---- statements ---------------------------------------------------------------------
     StatementPtr simpleStatement(bool inBlock) {
-        if (atKeyword(Kw::SELECT) || at(TokenType::LParen)) {
+        if (atQueryStart() || at(TokenType::LParen)) {
             if (inBlock) failBlock();
             auto s = makeStatement(Statement::Kind::Query);
             s->query = query();
@@ -284,14 +284,16 @@ private:
         if (!acceptKeyword(Kw::INTO)) fail(925, "missing INTO keyword");
         s->target = tableName();
         if (atPlainName()) s->alias = name();
-        if (at(TokenType::LParen) && !isKeyword(ahead(1), Kw::SELECT)) s->columns = nameList();
+        if (at(TokenType::LParen) && !isKeyword(ahead(1), Kw::SELECT) && !isKeyword(ahead(1), Kw::WITH)) {
+            s->columns = nameList();
+        }
         if (acceptKeyword(Kw::VALUES)) {
             expect(TokenType::LParen, 906, "missing left parenthesis");
             do {
                 s->values.push_back(expr());
             } while (accept(TokenType::Comma));
             expectRightParen();
-        } else if (atKeyword(Kw::SELECT) || at(TokenType::LParen)) {
+        } else if (atQueryStart() || at(TokenType::LParen)) {
             s->query = query();
         } else {
             fail(926, "missing VALUES keyword");
@@ -515,11 +517,18 @@ private:
     }
 
     // ---- queries ------------------------------------------------------------------------
+    bool atQueryStart() const { return atKeyword(Kw::SELECT) || atKeyword(Kw::WITH); }
+
     QueryPtr query() {
         Nesting nesting(*this);
         auto q = std::make_unique<Query>();
         q->pos = cur().pos;
         q->begin = cur().begin;
+        if (acceptKeyword(Kw::WITH)) {
+            do {
+                q->with.push_back(commonTable());
+            } while (accept(TokenType::Comma));
+        }
         q->terms.push_back(queryTerm(SetOp::None));
         for (;;) {
             SetOp op = SetOp::None;
@@ -543,6 +552,19 @@ private:
         q->end = std::max(q->begin, lastEnd_);
         measure(*q);
         return q;
+    }
+
+    CommonTable commonTable() {
+        CommonTable table;
+        if (!atPlainName()) fail(903, "invalid table name");
+        table.name = name();
+        if (at(TokenType::LParen)) table.columns = nameList();
+        expectKeyword(Kw::AS);
+        expect(TokenType::LParen, 906, "missing left parenthesis");
+        if (!atQueryStart()) fail(928, "missing SELECT keyword");
+        table.query = query();
+        expectRightParen();
+        return table;
     }
 
     QueryTerm queryTerm(SetOp op) {
@@ -695,7 +717,7 @@ private:
         item.join = join;
         item.pos = cur().pos;
         if (accept(TokenType::LParen)) {
-            if (!atKeyword(Kw::SELECT) && !at(TokenType::LParen)) fail(903, "invalid table name");
+            if (!atQueryStart() && !at(TokenType::LParen)) fail(903, "invalid table name");
             item.subquery = query();
             expectRightParen();
         } else {
@@ -740,6 +762,7 @@ private:
 
     void measure(Query& q) const {
         int depth = 0;
+        for (const CommonTable& table : q.with) depth = std::max(depth, table.query->depth);
         for (const QueryTerm& term : q.terms) {
             if (term.nested) depth = std::max(depth, term.nested->depth);
             if (!term.core) continue;
@@ -841,7 +864,7 @@ private:
             ExprPtr e = wrap(ExprKind::In, std::move(left));
             e->negated = negated;
             expect(TokenType::LParen, 906, "missing left parenthesis");
-            if (atKeyword(Kw::SELECT)) {
+            if (atQueryStart()) {
                 e->query = query();
             } else {
                 do {
@@ -868,8 +891,16 @@ private:
         ExprPtr left = multiplicative();
         for (;;) {
             if (accept(TokenType::Concat)) {
-                if (left->kind != ExprKind::Concat || left->grouped) left = wrap(ExprKind::Concat, std::move(left));
+                if (left->kind != ExprKind::Concat || left->grouped) {
+                    left = wrap(ExprKind::Concat, std::move(left));
+                    close(*left);
+                }
+                // One operand more: the height grows with it alone, so that a long chain costs
+                // linear time (measuring every operand again at each step made it quadratic).
                 left->args.push_back(multiplicative());
+                left->depth = std::max(left->depth, left->args.back()->depth + 1);
+                if (left->depth > kMaxTreeHeight) failTooDeep(left->pos);
+                continue;
             } else if (at(TokenType::Plus) || at(TokenType::Minus)) {
                 ArithOp op = at(TokenType::Plus) ? ArithOp::Add : ArithOp::Sub;
                 advance();
@@ -947,7 +978,7 @@ private:
     ExprPtr parenthesised() {
         const Token& open = cur();
         advance();
-        if (atKeyword(Kw::SELECT)) {
+        if (atQueryStart()) {
             ExprPtr e = node(ExprKind::Subquery, open);
             e->query = query();
             expectRightParen();

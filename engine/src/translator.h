@@ -1,6 +1,7 @@
 #pragma once
 // Internal contract between the dialect translator (tokenizer, parser, generator) and the
 // runtime (connection, SQLite functions, cursors). Not installed; modules never see it.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,19 @@
 
 namespace korva::engine {
 
+// What a declared size lets a column hold: VARCHAR2(n) and CHAR(n) at most n bytes, NUMBER(p,s)
+// numbers rounded to s places with at most p - s digits before the point.
+struct ColumnLimit {
+    enum class Kind : uint8_t { None, Text, Number };
+    Kind kind = Kind::None;
+    int size = 0;   // Text: bytes; Number: the precision p
+    int scale = 0;  // Number: s (negative: rounded to tens, hundreds ...)
+};
+
+// The limit of a declared type as the catalog keeps it ("VARCHAR2(30)", "NUMBER(10,2)"); none for
+// a type without a size.
+ColumnLimit limitOfDeclared(std::string_view declared);
+
 struct CatalogColumn {
     std::string name;                 // upper case
     SqlType type = SqlType::Unknown;  // from the declared type: NUMBER/INTEGER -> Number,
@@ -20,6 +34,8 @@ struct CatalogColumn {
 struct CatalogTable {
     std::string sqliteName;               // the name to emit, already quoted: "KORVA_PCP.LOTE_ENTRADA"
     std::vector<CatalogColumn> columns;   // in table order
+    std::vector<ColumnLimit> limits;      // the columns' declared sizes, in the same order (may be
+                                          // empty: no sizes known)
 };
 
 // What the translator may ask about the database while translating.

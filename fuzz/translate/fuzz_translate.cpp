@@ -20,8 +20,13 @@ using korva::engine::SqlType;
 class FixedCatalog : public korva::engine::Catalog {
 public:
     FixedCatalog() {
-        tables_["S.T"] = {"\"S.T\"", {{"ID", SqlType::Number}, {"NOME", SqlType::Text}, {"DATA", SqlType::Date}}};
-        tables_["S.U"] = {"\"S.U\"", {{"ID", SqlType::Number}, {"T_ID", SqlType::Number}, {"X", SqlType::Text}}};
+        using Limit = korva::engine::ColumnLimit;
+        tables_["S.T"] = {"\"S.T\"",
+                          {{"ID", SqlType::Number}, {"NOME", SqlType::Text}, {"DATA", SqlType::Date}},
+                          {{Limit::Kind::Number, 10, 0}, {Limit::Kind::Text, 30, 0}, {}}};
+        tables_["S.U"] = {"\"S.U\"",
+                          {{"ID", SqlType::Number}, {"T_ID", SqlType::Number}, {"X", SqlType::Text}},
+                          {{Limit::Kind::Number, 12, 3}, {}, {Limit::Kind::Text, 1, 0}}};
         tables_["T"] = tables_["S.T"];
         routines_["PKG.F"] = {true, SqlType::Number};
         routines_["PKG.P"] = {false, SqlType::Unknown};

@@ -146,6 +146,34 @@ TEST_F(KorvaSqlTest, JsonFormatGivesOneArrayPerRowWithTheNamesFirst) {
     EXPECT_EQ(r.out, "[\"TEXTO\"]\n[\"com\\ttab\"]\n");
 }
 
+TEST_F(KorvaSqlTest, JsonFormatReplacesBytesThatAreNotUtf8) {
+    const struct {
+        const char* stored;
+        const char* json;
+    } cases[] = {
+        {"ok\xff", "ok\\ufffd"},
+        {"cut \xc3", "cut \\ufffd"},                       // a character cut short
+        {"\xc0\xaf", "\\ufffd\\ufffd"},                   // an overlong form of '/'
+        {"\xed\xa0\x80", "\\ufffd\\ufffd\\ufffd"},         // a surrogate
+        {"\xf4\x90\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd"}, // past U+10FFFF
+        {"\xe9t\xe9", "\\ufffdt\\ufffd"},                 // Latin-1
+        {"Coxão \xf0\x9f\x90\x84 \xef\xbf\xbf", "Coxão \xf0\x9f\x90\x84 \xef\xbf\xbf"},
+    };
+    auto writer = korva::engine::Connection::open(database_);
+    int id = 100;
+    for (const auto& c : cases) {
+        writer->execute("insert into NOTA (ID, TEXTO) values (:id, :t)",
+                        {{"ID", korva::engine::Value(++id)}, {"T", korva::engine::Value(std::string(c.stored))}});
+    }
+    writer->close();
+    id = 100;
+    for (const auto& c : cases) {
+        const Outcome r = runSql("select TEXTO from NOTA where ID = " + std::to_string(++id), {"--format", "json"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "[\"TEXTO\"]\n[\"" + std::string(c.json) + "\"]\n") << c.stored;
+    }
+}
+
 TEST_F(KorvaSqlTest, ParamValuesAreNumbersWhenTheyReadAsNumbers) {
     struct Case {
         const char* sql;

@@ -164,7 +164,11 @@ void loadPortSettings(PortSettings& settings, const QString& path, const QString
         throw SettingsFileError("cannot read the serial port settings file " + path.toStdString() + ": " +
                                 file.errorString().toStdString());
     }
-    applySection(settings, readSection(decodeFile(file.readAll()), section));
+    applyPortSettings(settings, file.readAll(), section);
+}
+
+void applyPortSettings(PortSettings& settings, const QByteArray& fileBytes, const QString& section) {
+    applySection(settings, readSection(decodeFile(fileBytes), section));
 }
 
 QString workingDirectorySettingsFile() {

@@ -1,6 +1,7 @@
 #pragma once
 // Every engine failure is an Error carrying a server-style code and text, e.g.
 // "ORA-00942: table or view does not exist: KORVA_PCP.LOTE_ENTRADA".
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -31,7 +32,13 @@ enum ErrorCode : int {
     kInvalidHandle = 3113,          // end-of-file on communication channel: the handle names no connection
     kMissingParameter = 1008,       // not all variables bound
     kInternal = 600,
+    kValueTooLarge = 12899,         // value too large for column "S"."T"."C" (actual: n, maximum: m)
+    kPrecisionExceeded = 1438,      // value larger than specified precision allowed for this column
+    kLiteralTooLong = 1704,         // string literal too long
 };
+
+// The longest text literal a statement may hold, in bytes.
+inline constexpr std::size_t kMaxLiteralBytes = 4000;
 
 class Error : public std::runtime_error {
 public:

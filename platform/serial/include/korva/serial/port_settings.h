@@ -16,6 +16,7 @@
 //   DataBits        5, 6, 7, 8; anything else gives 8
 //   Parity          None, Odd, Even, Mark, Space; anything else gives None
 //   FlowControl     Hardware, Software, None; Custom or anything else keeps the flow settings
+#include <QByteArray>
 #include <QString>
 #include <stdexcept>
 #include <string>
@@ -73,6 +74,8 @@ public:
 // Overwrites the settings named in `section` of the INI file `path`. A missing file changes
 // nothing; a file that exists but cannot be read raises SettingsFileError.
 void loadPortSettings(PortSettings& settings, const QString& path, const QString& section);
+// The same over the bytes of a settings file already read.
+void applyPortSettings(PortSettings& settings, const QByteArray& fileBytes, const QString& section);
 
 // The settings file of the serial reader: PORT.INI in the current working directory. When no
 // file has exactly that name, a file whose name differs only in case is taken.
