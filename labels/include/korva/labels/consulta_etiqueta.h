@@ -160,6 +160,9 @@ private:
 
     QString DadosEntrada;
     QString numero_caixa;
+    // The box number this screen put into the code field for the box on display; empty once the
+    // operator edits the field or another read begins.
+    QString numeroExibido_;
     bool modoConsulta = false;
     peripherals::TParametrizacaoPeriferico parametroPeriferico;
     // Retries the reader's port after its device went away, until it opens again.
