@@ -9,11 +9,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "korva/forms/alert_form.h"
 #include "korva/labels/campo_vinculado.h"
@@ -221,7 +223,6 @@ QWidget* TF_ConsultaEtiqueta::montarLeitura() {
     corDoTexto(edtCodBar, platform::kBlack);
     edtCodBar->setEnabled(false);
     corDeFundo(edtCodBar, SystemColor::Menu);
-    edtCodBar->installEventFilter(this);
     // Any other text in the field (typed, cleared, put there by a caller) is a read again.
     connect(edtCodBar, &QLineEdit::textChanged, this, [this](const QString& texto) {
         if (texto != numeroExibido_) {
@@ -283,7 +284,6 @@ QWidget* TF_ConsultaEtiqueta::montarDetalhes() {
     QFont fonteEndereco = lblEndereco->font();
     fonteEndereco.setUnderline(true);
     lblEndereco->setFont(fonteEndereco);
-    lblEndereco->installEventFilter(this);
     grade->addWidget(lblEndereco, linha++, 1);
 
     valor(txtOrdemProducao, QStringLiteral("txtOrdemProducao"), QStringLiteral("lblOrdemProducao"),
@@ -606,6 +606,8 @@ void TF_ConsultaEtiqueta::cbCodBarManualClick() {
     }
 }
 
+// Every form watches the application's events (key preview), the field's and the address
+// label's included: they come here once, without a filter of their own.
 bool TF_ConsultaEtiqueta::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edtCodBar && event->type() == QEvent::FocusOut) {
         // The field is left for another control of the screen; losing the focus to another
@@ -616,8 +618,15 @@ bool TF_ConsultaEtiqueta::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (watched == lblEndereco) {
         switch (event->type()) {
+            case QEvent::MouseButtonPress:
+                enderecoPressionado_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+                break;
             case QEvent::MouseButtonRelease:
-                platform::guard([this] { lblEnderecoClick(); });
+                // A click is a press and a release on the label; a release alone (one that reaches
+                // it again after a modal screen) is none.
+                if (std::exchange(enderecoPressionado_, false)) {
+                    platform::guard([this] { lblEnderecoClick(); });
+                }
                 break;
             case QEvent::Enter:
                 platform::guard([this] { lblEnderecoMouseEnter(); });

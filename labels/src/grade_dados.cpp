@@ -1,6 +1,7 @@
 #include "korva/labels/grade_dados.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 
 #include "korva/labels/campo_vinculado.h"
 #include "korva/platform/formats.h"
@@ -85,6 +86,23 @@ GradeDados::GradeDados(data::TQuery& query, std::vector<ColunaGrade> colunas, QW
     for (int i = 0; i < static_cast<int>(modelo_->colunas().size()); ++i) {
         setColumnWidth(i, modelo_->colunas()[i].largura);
     }
+}
+
+bool GradeDados::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        event->ignore();
+        return false;
+    }
+    return QTableView::event(event);
+}
+
+void GradeDados::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 }  // namespace korva::labels

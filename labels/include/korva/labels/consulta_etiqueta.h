@@ -164,6 +164,8 @@ private:
     // operator edits the field or another read begins.
     QString numeroExibido_;
     bool modoConsulta = false;
+    // The left button went down on the address label and has not come up yet.
+    bool enderecoPressionado_ = false;
     peripherals::TParametrizacaoPeriferico parametroPeriferico;
     // Retries the reader's port after its device went away, until it opens again.
     QTimer* reconexaoLeitor_ = nullptr;

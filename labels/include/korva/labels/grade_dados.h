@@ -54,6 +54,11 @@ public:
 
     ModeloGrade* modelo() const { return modelo_; }
 
+protected:
+    // Esc belongs to the screen (it closes it), also while the grid has the focus.
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     ModeloGrade* modelo_;
 };
