@@ -32,20 +32,22 @@ std::map<std::string, std::vector<QString>> boxesByKind(korva::engine::Connectio
     std::map<std::string, std::vector<QString>> boxes;
     const char* const kinds[] = {"CCO", "MIU", "DES"};
     for (const char* kind : kinds) {
-        const std::string condition = std::string(kind) == "DES"
-                                          ? "P.TIPO_CLASSIFICACAO NOT IN ('CCO', 'MIU') AND L.ID_ITEM_RECEPCAO_PRODUTO IS NULL"
-                                          : std::string("P.TIPO_CLASSIFICACAO = '") + kind + "'";
+        const std::string condition =
+            std::string(kind) == "DES"
+                ? "P.TIPO_CLASSIFICACAO NOT IN ('CCO', 'MIU') AND L.ID_ITEM_RECEPCAO_PRODUTO IS NULL"
+                : std::string("P.TIPO_CLASSIFICACAO = '") + kind + "'";
         auto cursor = owner.query(
             "SELECT L.NUMERO_CAIXA FROM KORVA_PCP.LOTE_ENTRADA L, KORVA_VEN.PRODUTO P "
-            "WHERE L.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO AND L.CODIGO_EMPRESA = 1 AND " + condition +
-            " AND MOD(L.ID_LOTE_ENTRADA, 97) = 3 AND ROWNUM <= " + std::to_string(perKind));
+            "WHERE L.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO AND L.CODIGO_EMPRESA = 1 AND " +
+            condition + " AND MOD(L.ID_LOTE_ENTRADA, 97) = 3 AND ROWNUM <= " + std::to_string(perKind));
         while (cursor->next()) {
             boxes[kind].push_back(QString::fromStdString(cursor->value(0).toText()));
         }
     }
     auto received = owner.query(
         "SELECT L.NUMERO_CAIXA FROM KORVA_PCP.LOTE_ENTRADA L WHERE L.ID_ITEM_RECEPCAO_PRODUTO IS NOT NULL "
-        "AND L.CODIGO_EMPRESA = 1 AND ROWNUM <= " + std::to_string(perKind));
+        "AND L.CODIGO_EMPRESA = 1 AND ROWNUM <= " +
+        std::to_string(perKind));
     while (received->next()) {
         boxes["REC"].push_back(QString::fromStdString(received->value(0).toText()));
     }
@@ -67,7 +69,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
-    Options options = parse(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const Options options = parse(argc, argv);
 
     auto owner = openOrGenerate(options);
     owner->execute("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(1); END;");
@@ -121,8 +124,10 @@ int main(int argc, char** argv) {
     watch.stop();
     std::printf("database: %s\n", options.database.c_str());
     std::printf("screens shown: %d, boxes without rows: %d\n", shown, empty);
-    printLatencies("Detalhes click to traceability grid shown", detailMillis, " (targets: median <= 10, p99 <= 40)");
-    printLatencies("address click to history grid shown", addressMillis, " (targets: median <= 10, p99 <= 40)");
+    printLatencies("Detalhes click to traceability grid shown", detailMillis,
+                   " (targets: median <= 10, p99 <= 40)");
+    printLatencies("address click to history grid shown", addressMillis,
+                   " (targets: median <= 10, p99 <= 40)");
     printPlan(*owner, "the traceability statement", korva::labels::sql::kLoteEntradaDetalhe);
     printPlan(*owner, "the address history statement", korva::labels::sql::kEnderecamento);
     delete screen;

@@ -25,23 +25,25 @@ TF_ConsultaEtiquetaDetalhe::TF_ConsultaEtiquetaDetalhe(QWidget* owner)
     Q_LoteEntradaDetalhe.Name = "Q_LoteEntradaDetalhe";
     Q_LoteEntradaDetalhe.SQL().SetText(sql::kLoteEntradaDetalhe);
 
-    cxGridPrincipalDBTV = new GradeDados(
-        Q_LoteEntradaDetalhe,
-        {
-            {QStringLiteral("cxGridPrincipalDBTVDATA_ABATE"), QStringLiteral("Data Abate"), "DATA_ABATE", 105},
-            {QStringLiteral("cxGridPrincipalDBTVLOTE_RECEPCAO"), QStringLiteral("Lote/Recepção"), "LOTE_RECEPCAO",
-             102},
-            {QStringLiteral("cxGridPrincipalDBTVPROCEDENCIA"), QStringLiteral("Procedência"), "PROCEDENCIA", 247},
-            {QStringLiteral("cxGridPrincipalDBTVPESO"), QStringLiteral("Peso"), "PESO", 82},
-        },
-        clientArea());
+    cxGridPrincipalDBTV =
+        new GradeDados(Q_LoteEntradaDetalhe,
+                       {
+                           {QStringLiteral("cxGridPrincipalDBTVDATA_ABATE"), QStringLiteral("Data Abate"),
+                            "DATA_ABATE", 105},
+                           {QStringLiteral("cxGridPrincipalDBTVLOTE_RECEPCAO"),
+                            QStringLiteral("Lote/Recepção"), "LOTE_RECEPCAO", 102},
+                           {QStringLiteral("cxGridPrincipalDBTVPROCEDENCIA"), QStringLiteral("Procedência"),
+                            "PROCEDENCIA", 247},
+                           {QStringLiteral("cxGridPrincipalDBTVPESO"), QStringLiteral("Peso"), "PESO", 82},
+                       },
+                       clientArea());
     cxGridPrincipalDBTV->setObjectName(QStringLiteral("cxGridPrincipalDBTV"));
     auto* layout = new QVBoxLayout(clientArea());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(cxGridPrincipalDBTV);
 
-    aposAbrir_ = Q_LoteEntradaDetalhe.AfterOpen.add(
-        [this](data::TQuery& q) { Q_LoteEntradaDetalheAfterOpen(q); });
+    aposAbrir_ =
+        Q_LoteEntradaDetalhe.AfterOpen.add([this](data::TQuery& q) { Q_LoteEntradaDetalheAfterOpen(q); });
     // The client area counts the toolbar, as in every base form.
     resize(538, 276);
 }

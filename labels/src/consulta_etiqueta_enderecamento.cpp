@@ -22,7 +22,8 @@ TF_ConsultaEtiquetaEnderecamento::TF_ConsultaEtiquetaEnderecamento(QWidget* owne
             {QStringLiteral("grdEnderecamentoColumn1"), QStringLiteral("Data Entrada"), "DATA_ENTRADA", 134},
             {QStringLiteral("grdEnderecamentoColumn2"), QStringLiteral("Data Saída"), "DATA_SAIDA", 141},
             {QStringLiteral("grdEnderecamentoColumn3"), QStringLiteral("Câmara"), "DESCRICAO_CAMARA", 178},
-            {QStringLiteral("grdEnderecamentoColumn4"), QStringLiteral("Endereço"), "DESCRICAO_ENDERECO", 193},
+            {QStringLiteral("grdEnderecamentoColumn4"), QStringLiteral("Endereço"), "DESCRICAO_ENDERECO",
+             193},
             {QStringLiteral("grdEnderecamentoColumn5"), QStringLiteral("Usuário"), "USUARIO", 126},
         },
         clientArea());

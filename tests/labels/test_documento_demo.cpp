@@ -8,10 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTextStream>
 #include <QToolButton>
 #include <optional>
-#include <QTest>
 
 #include "banco_teste.h"
 #include "korva/labels/consulta_etiqueta.h"
@@ -34,13 +34,24 @@ const QString kInvalido = QStringLiteral("Código de barra inválido !");
 
 // The names the history gives its operations.
 const QStringList kOperacoes = {
-    QStringLiteral("Estorno Produção"), QStringLiteral("Excluída - Devolução Física"),
-    QStringLiteral("Excluída - Recepção de Produtos"), QStringLiteral("Produção Bloqueada"),
-    QStringLiteral("Produção Desbloqueada"), QStringLiteral("Recepção"), QStringLiteral("Recepção - NFe Cancelada"),
-    QStringLiteral("Expedição"), QStringLiteral("Faturamento"), QStringLiteral("Devolução"),
-    QStringLiteral("Requisição"), QStringLiteral("Cancelada em Inventário"), QStringLiteral("Cancelada"),
-    QStringLiteral("Enviada Para Armazenagem"), QStringLiteral("Consumo em O.P."),
-    QStringLiteral("Desclassificação Quartos"), QStringLiteral("Produção"), QStringLiteral("Reclassificação"),
+    QStringLiteral("Estorno Produção"),
+    QStringLiteral("Excluída - Devolução Física"),
+    QStringLiteral("Excluída - Recepção de Produtos"),
+    QStringLiteral("Produção Bloqueada"),
+    QStringLiteral("Produção Desbloqueada"),
+    QStringLiteral("Recepção"),
+    QStringLiteral("Recepção - NFe Cancelada"),
+    QStringLiteral("Expedição"),
+    QStringLiteral("Faturamento"),
+    QStringLiteral("Devolução"),
+    QStringLiteral("Requisição"),
+    QStringLiteral("Cancelada em Inventário"),
+    QStringLiteral("Cancelada"),
+    QStringLiteral("Enviada Para Armazenagem"),
+    QStringLiteral("Consumo em O.P."),
+    QStringLiteral("Desclassificação Quartos"),
+    QStringLiteral("Produção"),
+    QStringLiteral("Reclassificação"),
 };
 
 // The rows of one table of the document: the cells of each line starting "| " under the heading.
@@ -54,8 +65,8 @@ std::vector<QStringList> tabela(const QString& secao) {
         const QString linha = entrada.readLine();
         if (linha.startsWith(QStringLiteral("## "))) {
             atual = linha.mid(3);
-        } else if (atual == secao && linha.startsWith(QStringLiteral("| ")) && !linha.startsWith(QStringLiteral("|--")) &&
-                   !linha.startsWith(QStringLiteral("|---"))) {
+        } else if (atual == secao && linha.startsWith(QStringLiteral("| ")) &&
+                   !linha.startsWith(QStringLiteral("|--")) && !linha.startsWith(QStringLiteral("|---"))) {
             QStringList celulas = linha.mid(1, linha.size() - 2).split(QStringLiteral(" | "));
             for (QString& celula : celulas) {
                 celula = celula.trimmed();

@@ -86,10 +86,10 @@ TEST_F(Rastreabilidade, EachPartAndKindListsItsLotsOrdered) {
         {"supplier receptions (two boxes of one reception summed) and the print day's own boning, "
          "ordered together",
          QStringLiteral("1000000001"),
-         {{diaAtras(9), QStringLiteral("8801"), QStringLiteral("1001 - FRIGORÍFICO BOA CARNE LTDA - SIF: 1234"),
-           peso(160.7)},
-          {diaAtras(8), QStringLiteral("8802"), QStringLiteral("1002 - DISTRIBUIDORA DE CARNES PANTANAL LTDA"),
-           peso(62.1)},
+         {{diaAtras(9), QStringLiteral("8801"),
+           QStringLiteral("1001 - FRIGORÍFICO BOA CARNE LTDA - SIF: 1234"), peso(160.7)},
+          {diaAtras(8), QStringLiteral("8802"),
+           QStringLiteral("1002 - DISTRIBUIDORA DE CARNES PANTANAL LTDA"), peso(62.1)},
           {diaAtras(6), QStringLiteral("1"), santaLuzia, peso(327.8)},
           {diaAtras(6), QStringLiteral("2"), tresLagoas, peso(252)}}},
         {"bone-in with a boning weighing: the weighing's weight for each quarter",
@@ -135,7 +135,8 @@ TEST_F(Rastreabilidade, NoRowsWarnsWithoutAScreen) {
 }
 
 TEST_F(Rastreabilidade, TheDayOfTheProductionDateCountsNotItsTime) {
-    QPointer<TF_ConsultaEtiquetaDetalhe> detalhe = platform::createForm<TF_ConsultaEtiquetaDetalhe>(tela.data());
+    QPointer<TF_ConsultaEtiquetaDetalhe> detalhe =
+        platform::createForm<TF_ConsultaEtiquetaDetalhe>(tela.data());
     const double dia = std::stod(BancoTeste::instancia().valor(
         "SELECT TRUNC(DATA_IMPRESSA) - TO_DATE('30/12/1899', 'DD/MM/YYYY') FROM KORVA_PCP.LOTE_ENTRADA "
         "WHERE ID_LOTE_ENTRADA = 10005"));
@@ -173,8 +174,9 @@ TEST_F(Rastreabilidade, TheGridHasItsColumnsAndTheButtonWaitsForABox) {
         ASSERT_EQ(grade->model()->columnCount(), 4);
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(grade->model()->headerData(i, Qt::Horizontal).toString(), colunas[i].first);
-            EXPECT_EQ(grade->model()->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(),
-                      Qt::AlignCenter);
+            EXPECT_EQ(
+                grade->model()->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(),
+                Qt::AlignCenter);
         }
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(grade->columnWidth(i), colunas[i].second);
