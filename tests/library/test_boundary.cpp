@@ -23,9 +23,9 @@ namespace korva::library::testing {
 namespace {
 
 // No failure crosses the boundary: to a C++ caller the entry points cannot throw.
-static_assert(noexcept(DBSync(0, 0, 0)));
-static_assert(noexcept(Ex_F_ConsultaEtiqueta(0, 1)));
-static_assert(noexcept(LibExit()));
+static_assert(noexcept(::DBSync(0, 0, 0)));
+static_assert(noexcept(::Ex_F_ConsultaEtiqueta(0, 1)));
+static_assert(noexcept(::LibExit()));
 
 TEST(PluginExports, OnlyTheEntryPointsAreExported) {
     std::vector<std::string> symbols = definedDynamicSymbols(KORVA_PLUGIN_FILE);
