@@ -2,6 +2,8 @@
 // traceability grid is shown, and a click on the address until the address history grid is shown,
 // over boxes of every kind of traceability (bone-in, offal, boneless, received). Prints the
 // median and percentiles of each and the query plan of both statements (the library's own).
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,10 +58,17 @@ std::map<std::string, std::vector<QString>> boxesByKind(korva::engine::Connectio
 
 void printPlan(korva::engine::Connection& owner, const char* name, const std::string& statement) {
     std::printf("query plan of %s:\n", name);
-    auto plan = owner.query("EXPLAIN QUERY PLAN " + owner.translate(statement));
-    while (plan->next()) {
-        std::printf("  %s\n", plan->value(3).toText().c_str());
+    // The text the engine hands to SQLite, planned by SQLite itself.
+    const std::string translated = "EXPLAIN QUERY PLAN " + owner.translate(statement);
+    sqlite3_stmt* plan = nullptr;
+    if (sqlite3_prepare_v2(owner.raw(), translated.c_str(), -1, &plan, nullptr) != SQLITE_OK) {
+        std::printf("  (cannot plan: %s)\n", sqlite3_errmsg(owner.raw()));
+        return;
     }
+    while (sqlite3_step(plan) == SQLITE_ROW) {
+        std::printf("  %s\n", reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+    }
+    sqlite3_finalize(plan);
 }
 
 }  // namespace
