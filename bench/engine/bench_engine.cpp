@@ -397,7 +397,8 @@ std::size_t drainEngine(korva::engine::Cursor& cursor, std::vector<std::string>*
 }
 
 void benchBoxQuery(Connection& db, sqlite3* raw, int iterations, int boxes) {
-    const std::string engineSql = readFile(std::string(KORVA_BENCH_SOURCE_DIR) + "/box_query.sql");
+    // The screen's own statement, from the file the library embeds.
+    const std::string engineSql = readFile(std::string(KORVA_LABELS_SQL_DIR) + "/lote_entrada.sql");
     const std::string rawSql = readFile(std::string(KORVA_BENCH_SOURCE_DIR) + "/box_query_sqlite.sql");
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v3(raw, rawSql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
@@ -481,7 +482,7 @@ void benchBoxQuery(Connection& db, sqlite3* raw, int iterations, int boxes) {
 }
 
 void benchFirstTranslation(Connection& db, int repetitions) {
-    const std::string sql = readFile(std::string(KORVA_BENCH_SOURCE_DIR) + "/history_query.sql");
+    const std::string sql = readFile(std::string(KORVA_LABELS_SQL_DIR) + "/operacoes.sql");
     db.clearCaches();
     const long faults0 = minorFaults();
     auto t0 = Clock::now();

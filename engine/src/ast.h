@@ -14,6 +14,7 @@
 
 #include "korva/engine/value.h"
 #include "lexer.h"
+#include "secret_text.h"
 
 namespace korva::engine::dialect {
 
@@ -309,7 +310,7 @@ struct Statement {
     std::vector<StatementPtr> steps;  // block
 
     std::string roleName;
-    std::string rolePassword;
+    SecretText rolePassword;
     bool hasPassword = false;
 };
 

@@ -202,6 +202,15 @@ void Connection::Impl::fail(int rc) {
     throw sqliteError(db, rc, owner.path());
 }
 
+namespace {
+
+bool carriesPassword(const Translation& t) {
+    return t.kind == Translation::Kind::SetRole ||
+           std::any_of(t.steps.begin(), t.steps.end(), [](const Translation& s) { return carriesPassword(s); });
+}
+
+}  // namespace
+
 std::shared_ptr<const Translation> Connection::Impl::translation(std::string_view sql) {
     for (const RecentTranslation& r : recent) {
         if (r.text != nullptr && r.text->size() == sql.size() &&
@@ -215,6 +224,12 @@ std::shared_ptr<const Translation> Connection::Impl::translation(std::string_vie
     }
     catalog.refresh();
     auto t = std::make_shared<const Translation>(translateStatement(sql, catalog, scratch));
+    if (carriesPassword(*t)) {
+        // Neither the cache nor the translator's kept memory holds a role's password: the
+        // translation goes with the statement's run, its password wiped.
+        scratch.wipe();
+        return t;
+    }
     if (translations.size() >= kMaxTranslations) {
         forgetTranslations();
         clearStatements();  // their statements are keyed by the translations just dropped
@@ -431,7 +446,7 @@ void Connection::Impl::setRole(const Translation& t) {
     if (!roleVerifier) {
         throw Error(kRoleNotGranted, "role '" + t.roleName + "' not granted or does not exist");
     }
-    roleVerifier(owner, t.roleName, t.rolePassword);
+    roleVerifier(owner, t.roleName, t.rolePassword.str());
     owner.session().enabledRoles.insert(t.roleName);
     clearStatements();  // statements were authorised for the roles of their prepare
 }

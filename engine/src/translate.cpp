@@ -52,7 +52,24 @@ void TranslationScratch::prefault() {
         b.nodes.giveBack(block);
     }
 }
-TranslationScratch::~TranslationScratch() = default;
+TranslationScratch::~TranslationScratch() {
+    wipe();
+}
+
+void TranslationScratch::wipe() noexcept {
+    if (buffers_) {
+        wipeText(buffers_->upper);
+    }
+}
+
+void wipeText(std::string& text) noexcept {
+    if (text.capacity() > 0) {
+        // Within the capacity the buffer is ours: writing to it reaches every byte once held.
+        text.resize(text.capacity());
+        explicit_bzero(text.data(), text.size());
+    }
+    text.clear();
+}
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "korva/engine/value.h"
+#include "secret_text.h"
 
 namespace korva::engine {
 
@@ -89,7 +90,7 @@ struct Translation {
 
     // SetRole: the role name (upper case) and the password as written (never logged).
     std::string roleName;
-    std::string rolePassword;
+    SecretText rolePassword;
 };
 
 // Memory that one translation after another reuses: the tokens, the upper-case copy and the
@@ -105,6 +106,9 @@ public:
     // Maps now the memory a long statement needs (tokens, upper-case copy, node blocks), so that
     // the first long statement of a session does not pay for touching fresh pages.
     void prefault();
+    // Overwrites what the last statement left in the memory kept for the next one (its upper-case
+    // copy): after a statement that carried a password.
+    void wipe() noexcept;
 
     struct Buffers;
 

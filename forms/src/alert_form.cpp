@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "glyphs.h"
@@ -116,6 +117,16 @@ TF_ImpressaoEtiquetasMensagem::TF_ImpressaoEtiquetasMensagem(QWidget* owner) : p
 }
 
 void TF_ImpressaoEtiquetasMensagem::FormCreate() {}
+
+void TF_ImpressaoEtiquetasMensagem::showEvent(QShowEvent* event) {
+    // Centred on the screen, not over its owner: the operator looks for it in the same place
+    // whichever screen raised it.
+    QScreen* target = parentWidget() ? parentWidget()->screen() : screen();
+    if (target) {
+        move(target->geometry().center() - QPoint(width() / 2, height() / 2));
+    }
+    platform::Form::showEvent(event);
+}
 
 void TF_ImpressaoEtiquetasMensagem::FormShow() {
     SomErro();

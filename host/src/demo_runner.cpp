@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QTextStream>
@@ -119,10 +121,12 @@ void DemoRunner::readNext() {
         return;
     }
     alertText_.clear();
+    const QStringList words = barcodes_[next_].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    doors_ = words.mid(1);
     if (reader_.isOpen()) {
-        sendCode(barcodes_[next_]);
+        sendCode(words.value(0));
     } else {
-        typeCode(*form, barcodes_[next_]);
+        typeCode(*form, words.value(0));
     }
     QTimer::singleShot(kSettleMs, this, [this] { recordResult(); });
 }
@@ -155,6 +159,17 @@ void DemoRunner::sendCode(const QString& code) {
 }
 
 void DemoRunner::dismissAlert() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!doorName_.isEmpty() && modal && modal != screen()) {
+        // Seen on two ticks: it has been painted.
+        if (doorSeen_ != modal) {
+            doorSeen_ = modal;
+            return;
+        }
+        doorSeen_ = nullptr;
+        closeDoor(*modal);
+        return;
+    }
     QWidget* alert = topLevelNamed(QStringLiteral("F_ImpressaoEtiquetasMensagem"));
     if (!alert) {
         return;
@@ -193,15 +208,71 @@ QString DemoRunner::summaryOf(QWidget& form) const {
 
 void DemoRunner::recordResult() {
     QWidget* form = screen();
-    const QString code = barcodes_[next_];
+    const QString code = barcodes_[next_].section(QLatin1Char(' '), 0, 0);
     const QString name = QStringLiteral("%1-%2").arg(next_ + 1, 2, 10, QLatin1Char('0')).arg(code.left(16));
     if (form) {
         saveScreenshot(name);
         summary_ << QStringLiteral("%1.png\t%2\t%3").arg(name, code, summaryOf(*form));
         std::cout << code.toStdString() << ": " << summaryOf(*form).toStdString() << "\n";
     }
-    ++next_;
-    readNext();
+    doorName_ = name;
+    nextDoor();
+}
+
+void DemoRunner::nextDoor() {
+    QWidget* form = screen();
+    if (doors_.isEmpty() || !form) {
+        doorName_.clear();
+        ++next_;
+        readNext();
+        return;
+    }
+    const QString door = doors_.takeFirst();
+    doorName_ = doorName_.section(QLatin1Char('+'), 0, 0) + door;
+    QTimer::singleShot(0, this, [this, form, door] {
+        if (door == QLatin1String("+detalhes")) {
+            if (auto* button = form->findChild<QAbstractButton*>(QStringLiteral("B_DetalhesEtiqueta"))) {
+                button->click();  // returns when what it opened is closed
+            }
+        } else if (door == QLatin1String("+endereco")) {
+            if (auto* label = form->findChild<QLabel*>(QStringLiteral("lblEndereco"))) {
+                const QPointF point(2, 2);
+                QMouseEvent press(QEvent::MouseButtonPress, point, label->mapToGlobal(point), Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(label, &press);
+                QMouseEvent release(QEvent::MouseButtonRelease, point, label->mapToGlobal(point), Qt::LeftButton,
+                                    Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(label, &release);
+            }
+        } else {
+            std::cerr << "korva-host: unknown door " << door.toStdString() << "\n";
+            ++failures_;
+        }
+        QTimer::singleShot(kSettleMs, this, [this] { nextDoor(); });
+    });
+}
+
+void DemoRunner::closeDoor(QWidget& window) {
+    saveScreenshot(doorName_);
+    QString shown;
+    if (auto* grid = window.findChild<QAbstractItemView*>(); grid && grid->model()) {
+        shown = QStringLiteral("%1 rows").arg(grid->model()->rowCount());
+    } else if (auto* box = qobject_cast<QMessageBox*>(&window)) {
+        shown = QStringLiteral("message \"%1\"").arg(box->text());
+    } else if (window.objectName() == QLatin1String("F_ImpressaoEtiquetasMensagem")) {
+        shown = QStringLiteral("alert \"%1\"").arg(alertMessage(window).simplified());
+    }
+    const QString line = QStringLiteral("%1.png\t%2\t%3").arg(doorName_, window.windowTitle(), shown);
+    summary_ << line;
+    std::cout << "  " << doorName_.toStdString() << ": " << window.windowTitle().toStdString() << " "
+              << shown.toStdString() << "\n";
+    if (auto* ok = window.findChild<QAbstractButton*>(QStringLiteral("SpeedButton1")); ok && ok->isVisible()) {
+        ok->click();
+    } else if (auto* exit = window.findChild<QAbstractButton*>(QStringLiteral("B_Sair"))) {
+        exit->click();
+    } else {
+        window.close();
+    }
 }
 
 void DemoRunner::saveScreenshot(const QString& name) {

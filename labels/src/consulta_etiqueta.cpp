@@ -9,14 +9,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "korva/forms/alert_form.h"
 #include "korva/labels/campo_vinculado.h"
+#include "korva/labels/consulta_etiqueta_detalhe.h"
+#include "korva/labels/consulta_etiqueta_enderecamento.h"
 #include "korva/labels/decodificacao.h"
 #include "korva/labels/historico_operacoes.h"
 #include "korva/labels/sql_consulta_etiqueta.h"
@@ -45,6 +49,7 @@ const QColor kAzulCabecalho(0, 102, 151);
 const QString kCodigoInvalido = QStringLiteral("Código de barra inválido !");
 const QString kCaixaNaoLocalizada = QStringLiteral("Caixa não localizada !");
 const QString kLeitorNaoIniciado = QStringLiteral("Não foi possível iniciar o leitor na porta: ");
+const QString kSemHistoricoEnderecamento = QStringLiteral("Etiqueta sem Histórico de Endereçamento!");
 const QString kCodigoNaoParametrizado = QStringLiteral("Códio de Barras não parametrizado!");
 const QString kLeitorDesconectado = QStringLiteral("Leitor desconectado da porta: ");
 // The port is tried again every second: reads resume by themselves once the cable is back.
@@ -159,7 +164,8 @@ TF_ConsultaEtiqueta::TF_ConsultaEtiqueta(QWidget* owner)
     montarTela();
     vincular();
     criarLeitor();
-    resize(990, 614 + Panel_ToolBar->height());
+    // The client area counts the toolbar, as in every base form.
+    resize(990, 614);
 }
 
 TF_ConsultaEtiqueta::~TF_ConsultaEtiqueta() {
@@ -217,7 +223,12 @@ QWidget* TF_ConsultaEtiqueta::montarLeitura() {
     corDoTexto(edtCodBar, platform::kBlack);
     edtCodBar->setEnabled(false);
     corDeFundo(edtCodBar, SystemColor::Menu);
-    edtCodBar->installEventFilter(this);
+    // Any other text in the field (typed, cleared, put there by a caller) is a read again.
+    connect(edtCodBar, &QLineEdit::textChanged, this, [this](const QString& texto) {
+        if (texto != numeroExibido_) {
+            numeroExibido_.clear();
+        }
+    });
     setControlKeyDown(edtCodBar, [this](platform::VirtualKey& key, Qt::KeyboardModifiers shift) {
         edtCodBarKeyDown(key, shift);
     });
@@ -273,7 +284,6 @@ QWidget* TF_ConsultaEtiqueta::montarDetalhes() {
     QFont fonteEndereco = lblEndereco->font();
     fonteEndereco.setUnderline(true);
     lblEndereco->setFont(fonteEndereco);
-    lblEndereco->installEventFilter(this);
     grade->addWidget(lblEndereco, linha++, 1);
 
     valor(txtOrdemProducao, QStringLiteral("txtOrdemProducao"), QStringLiteral("lblOrdemProducao"),
@@ -419,6 +429,9 @@ void TF_ConsultaEtiqueta::configurarLeitor() {
         return;
     }
     fecharLeitor();
+    // Every show reads the file onto the port's defaults: a key removed since the last show
+    // gives its default back.
+    ComPort2->Settings() = serial::PortSettings{};
     ComPort2->LoadSettings(serial::workingDirectorySettingsFile());
     try {
         ComPort2->Open();
@@ -459,8 +472,12 @@ void TF_ConsultaEtiqueta::ComDataPacket2Packet(const QString& Str) {
             }
         }
     } liberar{this};
+    const QPointer<TF_ConsultaEtiqueta> tela(this);
     processarLeitura();
-    DadosEntrada.clear();
+    // The read's alerts run their own event loops: the screen may be gone by now.
+    if (tela) {
+        DadosEntrada.clear();
+    }
 }
 
 void TF_ConsultaEtiqueta::bloquearLeitor() {
@@ -568,6 +585,12 @@ void TF_ConsultaEtiqueta::edtCodBarExit() {
     if (texto.isEmpty()) {
         return;
     }
+    // The box number the screen itself put there for the box on display is no new read: leaving
+    // the field or pressing Enter again neither decodes it again nor sounds again.
+    if (!numeroExibido_.isEmpty() && texto == numeroExibido_ && Q_LoteEntrada.Active() &&
+        !Q_LoteEntrada.IsEmpty()) {
+        return;
+    }
     DadosEntrada = texto;
     processarLeitura();
 }
@@ -583,6 +606,8 @@ void TF_ConsultaEtiqueta::cbCodBarManualClick() {
     }
 }
 
+// Every form watches the application's events (key preview), the field's and the address
+// label's included: they come here once, without a filter of their own.
 bool TF_ConsultaEtiqueta::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edtCodBar && event->type() == QEvent::FocusOut) {
         // The field is left for another control of the screen; losing the focus to another
@@ -593,8 +618,15 @@ bool TF_ConsultaEtiqueta::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (watched == lblEndereco) {
         switch (event->type()) {
+            case QEvent::MouseButtonPress:
+                enderecoPressionado_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+                break;
             case QEvent::MouseButtonRelease:
-                platform::guard([this] { lblEnderecoClick(); });
+                // A click is a press and a release on the label; a release alone (one that reaches
+                // it again after a modal screen) is none.
+                if (std::exchange(enderecoPressionado_, false)) {
+                    platform::guard([this] { lblEnderecoClick(); });
+                }
                 break;
             case QEvent::Enter:
                 platform::guard([this] { lblEnderecoMouseEnter(); });
@@ -609,18 +641,45 @@ bool TF_ConsultaEtiqueta::eventFilter(QObject* watched, QEvent* event) {
     return forms::TF_Single_Form5::eventFilter(watched, event);
 }
 
+namespace {
+
+// Frees a screen opened for one operation on every way out, failures included; a screen already
+// gone with its owner is not freed twice.
+template <class Tela>
+struct Liberacao {
+    QPointer<Tela> tela;
+    ~Liberacao() { delete tela.data(); }
+};
+
+}  // namespace
+
 void TF_ConsultaEtiqueta::B_DetalhesEtiquetaClick() {
     if (!B_DetalhesEtiqueta->isEnabled()) {
         return;
     }
-    // The traceability detail screen of the box is opened here once it is part of the library.
+    const double idLoteEntrada = Q_LoteEntrada.FieldByName("ID_LOTE_ENTRADA").AsFloat();
+    const double dataAbate = Q_LoteEntrada.FieldByName("DATA_PRODUCAO").AsDateTime();
+    Liberacao<TF_ConsultaEtiquetaDetalhe> detalhe{platform::createForm<TF_ConsultaEtiquetaDetalhe>(this)};
+    detalhe.tela->exibirDetalhes(idLoteEntrada, dataAbate);
 }
 
 void TF_ConsultaEtiqueta::lblEnderecoClick() {
     if (lblEndereco->text().isEmpty()) {
         return;
     }
-    // The storage address history of the box is opened here once it is part of the library.
+    const double idLoteEntrada = Q_LoteEntrada.FieldByName("ID_LOTE_ENTRADA").AsFloat();
+    Liberacao<TF_ConsultaEtiquetaEnderecamento> historico{
+        platform::createForm<TF_ConsultaEtiquetaEnderecamento>(this)};
+    F_ConsultaEtiquetaEnderecamento = historico.tela;
+    data::TQuery& consulta = historico.tela->Q_Enderecamento;
+    consulta.Close();
+    consulta.ParamByName("id_lote_entrada").SetAsFloat(idLoteEntrada);
+    consulta.Open();
+    if (consulta.IsEmpty()) {
+        mostrarAlertaOK(kSemHistoricoEnderecamento);
+        return;
+    }
+    historico.tela->showModal();
 }
 
 void TF_ConsultaEtiqueta::lblEnderecoMouseEnter() {
@@ -660,6 +719,7 @@ void TF_ConsultaEtiqueta::processarLeitura() {
         return;
     }
     numero_caixa = *numero;
+    numeroExibido_.clear();
     edtCodBar->setText(numero_caixa);
     localizarCaixa(aparar(numero_caixa));
     if (Q_LoteEntrada.IsEmpty()) {
@@ -667,6 +727,7 @@ void TF_ConsultaEtiqueta::processarLeitura() {
         mostrarAlertaOK(kCaixaNaoLocalizada, SeJaVisivel::NaoMostrar);
         return;
     }
+    numeroExibido_ = numero_caixa;
     tocarSomOK();
     edtCodBar->selectAll();
 }
@@ -688,8 +749,7 @@ void TF_ConsultaEtiqueta::abrirParametroCodigoBarras(const QString& colunaRelaci
 
 double TF_ConsultaEtiqueta::imprimeEmpresa() {
     data::TQuery consulta(kBancoDados);
-    consulta.SQL().Add(sql::kImprimeEmpresaLinha1);
-    consulta.SQL().Add(sql::kImprimeEmpresaLinha2);
+    consulta.SQL().SetText(sql::kImprimeEmpresa);
     consulta.ParamByName("codigo_empresa").SetAsFloat(library::EmpresaAtual().toDouble());
     consulta.Open();
     return consulta.FieldByName("imprime_empresa").AsFloat();
@@ -762,6 +822,10 @@ void TF_ConsultaEtiqueta::Q_LoteEntradaAfterOpen(data::TQuery& DataSet) {
 
 void TF_ConsultaEtiqueta::Q_LoteEntradaAfterClose(data::TQuery&) {
     B_DetalhesEtiqueta->setEnabled(false);
+    // A closed box query shows no box: nothing of the previous one (its address, still
+    // clickable, its state and history) stays up while the next lookup runs or after it fails.
+    lblEndereco->clear();
+    limparHistorico();
 }
 
 void TF_ConsultaEtiqueta::recarregarHistorico(const QString& numeroCaixa) {

@@ -21,18 +21,21 @@ __attribute__((destructor)) void unloadPlugin() {
 
 extern "C" {
 
-void DBSync(int32_t ignored1, int32_t connectionHandle, int32_t ignored3) {
-    korva::library::runEntryPoint("DBSync",
-                                  [&] { korva::library::DBSync(ignored1, connectionHandle, ignored3); });
+// Each body is a lambda on the stack, called inside runEntryPoint's guard: nothing that can
+// fail is built before the guard is up.
+void DBSync(int32_t ignored1, int32_t connectionHandle, int32_t ignored3) KORVA_ETIQUETA_NOEXCEPT {
+    auto body = [&] { korva::library::DBSync(ignored1, connectionHandle, ignored3); };
+    korva::library::runEntryPoint("DBSync", body);
 }
 
-void Ex_F_ConsultaEtiqueta(int32_t ignored1, uint8_t modal) {
-    korva::library::runEntryPoint("Ex_F_ConsultaEtiqueta",
-                                  [&] { korva::labels::ExecutarConsultaEtiqueta(ignored1, modal != 0); });
+void Ex_F_ConsultaEtiqueta(int32_t ignored1, uint8_t modal) KORVA_ETIQUETA_NOEXCEPT {
+    auto body = [&] { korva::labels::ExecutarConsultaEtiqueta(ignored1, modal != 0); };
+    korva::library::runEntryPoint("Ex_F_ConsultaEtiqueta", body);
 }
 
-void LibExit(void) {
-    korva::library::runEntryPoint("LibExit", [] { korva::library::LibExit(); });
+void LibExit(void) KORVA_ETIQUETA_NOEXCEPT {
+    auto body = [] { korva::library::LibExit(); };
+    korva::library::runEntryPoint("LibExit", body);
 }
 
 }  // extern "C"

@@ -127,8 +127,26 @@ std::string TDataModule_Library::setRoleStatement(const QString& rolePassword) {
 
 void TDataModule_Library::Database1AfterConnect(data::TDatabase& Sender) {
     data::TQuery query(kDatabaseName);
-    query.SQL().Add(setRoleStatement(requireRolePassword()));
-    query.ExecSQL();
+    {
+        std::string statement = setRoleStatement(requireRolePassword());
+        query.SQL().Add(statement);
+        // The statement carries the role's password: once run (or failed), its text is
+        // overwritten in place, in the query and here, before the memory goes back.
+        struct Sobrescrever {
+            data::TQuery& query;
+            std::string& statement;
+            ~Sobrescrever() {
+                const std::string brancos(statement.size(), ' ');
+                statement.assign(brancos);
+                try {
+                    query.SQL().SetStrings(0, brancos);
+                } catch (...) {
+                    // Nothing to add to a failure already on its way.
+                }
+            }
+        } sobrescrever{query, statement};
+        query.ExecSQL();
+    }
     query.SQL().SetText("BEGIN KORVA.SET_NLS_PARAMETERS; END;");
     query.ExecSQL();
     query.SQL().SetText(kSetEmpresa);

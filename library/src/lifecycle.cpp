@@ -133,7 +133,7 @@ void LibExit() {
     tearDown();
 }
 
-void runEntryPoint(const char* name, const std::function<void()>& body) noexcept {
+void runEntryPoint(const char* name, void (*body)(void* context), void* context) noexcept {
     if (state == LibraryState::TornDown) {
         return;  // nothing may run after LibExit
     }
@@ -142,7 +142,7 @@ void runEntryPoint(const char* name, const std::function<void()>& body) noexcept
         return;
     }
     try {
-        body();
+        body(context);
     } catch (...) {
         platform::deliverCurrentFailure();
     }

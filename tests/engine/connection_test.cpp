@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "engine_test_support.h"
@@ -305,6 +308,55 @@ TEST_F(AccessPolicyTest, AViewIsCheckedInsteadOfTheTablesBehindIt) {
         asked.end());
     EXPECT_EQ(std::find(asked.begin(), asked.end(), std::make_pair(std::string("SECRET"), Access::Read)),
               asked.end());
+}
+
+// Whether the process's heap and anonymous memory hold the text anywhere, freed memory included.
+bool heapHolds(std::string_view text) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        unsigned long begin = 0;
+        unsigned long end = 0;
+        char perms[5] = {};
+        char path[256] = {};
+        const int read = std::sscanf(line.c_str(), "%lx-%lx %4s %*s %*s %*s %255s", &begin, &end, perms, path);
+        const bool anonymous = read < 4 || std::string_view(path) == "[heap]";
+        if (read < 3 || perms[0] != 'r' || perms[1] != 'w' || !anonymous) {
+            continue;
+        }
+        const auto* first = reinterpret_cast<const char*>(begin);
+        if (memmem(first, end - begin, text.data(), text.size()) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(AccessPolicyTest, SetRoleLeavesNoCopyOfThePasswordInMemory) {
+    // Made on the stack from pieces, so that only the statement puts it on the heap.
+    char password[13] = {'Q', 'w', '7', 'z', 'K', 'p', '2', 'x', 'V', 'm', '9', 'j', 0};
+    char upper[13];
+    for (int i = 0; i < 13; ++i) {
+        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(password[i])));
+    }
+    db->setRoleVerifier([](Connection&, const std::string&, const std::string&) {});
+    {
+        std::string statement;
+        statement.reserve(64);
+        statement += "SET ROLE READER IDENTIFIED BY \"";
+        statement += password;
+        statement += '"';
+        db->execute(statement);
+        std::string reused = statement;
+        db->execute(reused);  // a second run of the same text: no cache hit keeps it either
+        explicit_bzero(statement.data(), statement.size());
+        explicit_bzero(reused.data(), reused.size());
+    }
+    EXPECT_EQ(db->session().enabledRoles.count("READER"), 1u);
+    // Later statements go on as usual.
+    EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM SECRET").toDouble(), 1);
+    EXPECT_FALSE(heapHolds(std::string_view(password, 12)));
+    EXPECT_FALSE(heapHolds(std::string_view(upper, 12)));
 }
 
 TEST_F(AccessPolicyTest, SetRoleNeedsTheVerifierAndReauthorisesStatements) {

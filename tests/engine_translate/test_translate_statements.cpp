@@ -244,7 +244,7 @@ TEST_F(StatementTest, SessionStatements) {
         Translation t = translate(c.sql);
         EXPECT_EQ(t.kind, Translation::Kind::SetRole);
         EXPECT_EQ(t.roleName, c.role);
-        EXPECT_EQ(t.rolePassword, c.password);
+        EXPECT_EQ(t.rolePassword.str(), c.password);
         EXPECT_TRUE(t.sqlite.empty());
     }
     EXPECT_EQ(translate("COMMIT").kind, Translation::Kind::Commit);

@@ -1,6 +1,7 @@
 // The demo set: the documented barcodes decode and find their boxes, every kind of operation has
 // its box, and the data keep the plant's rules.
 #include <fstream>
+#include <sstream>
 #include <map>
 #include <regex>
 
@@ -383,24 +384,20 @@ TEST_F(DemoTest, ANumberAmongBothBoxTablesGivesTwoRowsTheReprintFirst) {
         (Rows{{"ATUAL"}, {"ESTORNADA"}}));
 }
 
+// The label screens' own statements, read from the files the library embeds.
+std::string statementFile(const std::string& name) {
+    std::ifstream file(std::string(KORVA_LABELS_SQL_DIR) + "/" + name);
+    EXPECT_TRUE(file.good()) << name;
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 TEST_F(DemoTest, ReceivedQuartersTraceToTheirReceptions) {
     const double today = serverToday(*connection_);
-    const Rows partA =
-        rows(*connection_,
-             "SELECT lq.data_abate, r.id_recepcao_produto, e.codigo_entidade || ' - ' || "
-             "e.nome || decode(rir.sif, null, '', ' - SIF: ' || rir.sif) PROCEDENCIA, sum(pd.peso) PESO "
-             "FROM korva_pcp.lote_entrada l, korva_pcp.tabela_pcp t, korva_pcp.ordem_producao o, "
-             "korva_pec.pesagem_desossa pd, korva_pcp.lote_entrada lq, korva_ven.item_recepcao_produto ir, "
-             "korva_ven.recepcao_produto r, korva_ven.entidade e, korva_pcp.recepcao_item_rastreado rir "
-             "WHERE l.id_lote_entrada = :id AND l.id_tabela_pcp = t.id_tabela_pcp "
-             "AND o.id_tabela_pcp = t.id_tabela_pcp AND pd.id_ordem_producao = o.id_ordem_producao "
-             "AND lq.id_lote_entrada = pd.id_lote_entrada AND ir.id_item_recepcao_produto = "
-             "lq.id_item_recepcao_produto AND ir.id_recepcao_produto = r.id_recepcao_produto "
-             "AND r.id_entidade = e.id_entidade AND ir.id_recepcao_item_rastreado = "
-             "rir.id_recepcao_item_rastreado(+) GROUP BY lq.data_abate, r.id_recepcao_produto, "
-             "e.codigo_entidade || ' - ' || e.nome || decode(rir.sif, null, '', ' - SIF: ' || rir.sif) "
-             "ORDER BY 1, 2, 3",
-             {{"id", 10001}});
+    // A production day on which nothing was printed: only the receptions of the quarters count.
+    const Rows partA = rows(*connection_, statementFile("lote_entrada_detalhe.sql"),
+                            {{"id_lote_entrada", 10001}, {"data_abate", korva::engine::Date{today - 1000}}});
     EXPECT_EQ(partA, (Rows{{korva::engine::formatIsoDate(today - 9), "8801",
                             "1001 - FRIGORÍFICO BOA CARNE LTDA - SIF: 1234", "160.7"},
                            {korva::engine::formatIsoDate(today - 8), "8802",
@@ -408,17 +405,10 @@ TEST_F(DemoTest, ReceivedQuartersTraceToTheirReceptions) {
 }
 
 TEST_F(DemoTest, TheAddressHistoryShowsEachRecordsChamberAndAddress) {
-    const Rows history =
-        rows(*connection_,
-             "SELECT nvl(c.descricao, ce.descricao) descricao_camara, nvl(ea.descricao, el.descricao) "
-             "descricao_endereco, e.usuario FROM korva_pcp.enderecamento_caixa e, "
-             "korva_mat.endereco_almoxarifado ea, korva_mat.camara ce, korva_mat.camara c, "
-             "korva_pcp.lote_entrada l, korva_mat.endereco_almoxarifado el "
-             "WHERE e.id_lote_entrada = :id_lote_entrada AND e.id_enderecamento_caixa = "
-             "ea.id_endereco_almoxarifado(+) AND ce.id_camara(+) = ea.id_camara AND e.id_camara = "
-             "c.id_camara(+) AND l.id_lote_entrada = e.id_lote_entrada AND l.id_endereco_almoxarifado = "
-             "el.id_endereco_almoxarifado(+) ORDER BY e.data",
-             {{"id_lote_entrada", 10001}});
+    Rows history = rows(*connection_, statementFile("enderecamento.sql"), {{"id_lote_entrada", 10001}});
+    for (auto& row : history) {
+        row.erase(row.begin(), row.begin() + 2);  // the entry and exit dates
+    }
     EXPECT_EQ(history, (Rows{{"TÚNEL DE CONGELAMENTO 01", "TUN01-TRILHO-01", "CAMARA.JOSE"},
                              {"CÂMARA 02 - CONGELADOS", "C02-RA-P01-N2", "CAMARA.JOSE"},
                              {"CÂMARA 02 - CONGELADOS", "C02-RA-P02-N1", "CAMARA.RITA"}}));

@@ -5,8 +5,13 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <sqlite3.h>
+
+#include <QScreen>
 
 #include "banco_teste.h"
 #include "korva/forms/alert_form.h"
@@ -275,6 +280,104 @@ TEST_F(TelaConsulta, NewestLabelTextComesFirstAmongCurrentAndReversedBoxes) {
 
 // Consultation mode runs its lookup while the screen is shown modally: the checks run from a
 // timer inside that modal loop, then close the screen.
+TEST_F(TelaConsulta, TheBoxNumberOnDisplayIsNoSecondRead) {
+    const struct Caso {
+        int empresa;
+        QString codigo;
+        QString caixa;
+    } casos[] = {
+        {1, QStringLiteral("1000000001"), QStringLiteral("1000000001")},
+        // Company 2's number takes in the factory code: 14 characters that no layout decodes.
+        {2, QStringLiteral("20020210032402540042102000000101004210032558"), QStringLiteral("20000001010042")},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.empresa);
+        BancoTeste::instancia().definirEmpresa(caso.empresa);
+        SoundCounters::reset();
+        EXPECT_TRUE(digitar(caso.codigo).empty());
+        ASSERT_EQ(tela->edtCodBar->text(), caso.caixa);
+        const std::vector<QString> caixa = textosCaixa();
+        EXPECT_EQ(SoundCounters::plays(teste::kSomOK), 1);
+
+        // Enter again on the number the screen put there, then leaving the field: no decoding,
+        // no lookup, no sound, no alert.
+        const std::vector<QString> alertas = comAlertas([&] {
+            tela->edtCodBar->setFocus();
+            testkit::pressKey(tela, Qt::Key_Return);
+            tela->edtCodBar->setFocus();
+            tela->ctrlgrdOperacao->setFocus(Qt::TabFocusReason);
+        });
+        EXPECT_TRUE(alertas.empty());
+        EXPECT_EQ(tela->edtCodBar->text(), caso.caixa);
+        EXPECT_EQ(textosCaixa(), caixa);
+        EXPECT_EQ(SoundCounters::plays(teste::kSomOK), 1);
+
+        // The operator typing the code again is a new read: one lookup, one sound.
+        EXPECT_TRUE(digitar(caso.codigo).empty());
+        EXPECT_EQ(tela->edtCodBar->text(), caso.caixa);
+        EXPECT_EQ(SoundCounters::plays(teste::kSomOK), 2);
+    }
+}
+
+TEST_F(TelaConsulta, AReadThatFailsOnTheDatabaseLeavesNothingOfThePreviousBox) {
+    EXPECT_TRUE(digitar(QStringLiteral("1000000001")).empty());
+    ASSERT_FALSE(tela->lblEndereco->text().isEmpty());
+    ASSERT_TRUE(tela->pnlStatus->isVisible());
+    ASSERT_GT(tela->ctrlgrdOperacao->model()->rowCount(), 0);
+
+    // The box query's slaughter destinations go missing: the next lookup fails.
+    engine::Connection& conexao = BancoTeste::instancia().conexao();
+    auto renomear = [&](const char* de, const char* para) {
+        const std::string comando = std::string("ALTER TABLE \"") + de + "\" RENAME TO \"" + para + "\"";
+        ASSERT_EQ(sqlite3_exec(conexao.raw(), comando.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        conexao.clearCaches();
+    };
+    renomear("KORVA_PEC.DESTINO_ABATE", "KORVA_PEC.DESTINO_ABATE_FORA");
+    testkit::MessageRecorder mensagens;
+    const std::vector<QString> alertas = digitar(QStringLiteral("1000000006"));
+    renomear("KORVA_PEC.DESTINO_ABATE_FORA", "KORVA_PEC.DESTINO_ABATE");
+
+    EXPECT_TRUE(alertas.empty());
+    ASSERT_FALSE(mensagens.messages().empty());
+    EXPECT_TRUE(mensagens.messages()[0].text.contains(QStringLiteral("DESTINO_ABATE")))
+        << mensagens.messages()[0].text.toStdString();
+    for (const QString& texto : textosCaixa()) {
+        EXPECT_TRUE(texto.isEmpty()) << texto.toStdString();
+    }
+    EXPECT_FALSE(tela->pnlStatus->isVisible());
+    EXPECT_EQ(tela->ctrlgrdOperacao->model()->rowCount(), 0);
+    EXPECT_FALSE(tela->B_DetalhesEtiqueta->isEnabled());
+    // The address is gone, so it opens nothing.
+    EXPECT_TRUE(comAlertas([&] { QTest::mouseClick(tela->lblEndereco, Qt::LeftButton); }).empty());
+    EXPECT_EQ(SoundCounters::plays(teste::kSomOK), 1);
+
+    // The next read works again.
+    EXPECT_TRUE(digitar(QStringLiteral("1000000006")).empty());
+    EXPECT_EQ(tela->txtStatus->text(), QStringLiteral("Vendida"));
+}
+
+TEST_F(TelaConsulta, TheClientAreaCountsTheToolbar) {
+    EXPECT_EQ(tela->size(), QSize(990, 614));
+    EXPECT_EQ(tela->clientArea()->height() + tela->Panel_ToolBar->height(), 614);
+}
+
+TEST_F(TelaConsulta, TheAlertOpensCentredOnTheScreen) {
+    tela->move(0, 0);
+    QRect alerta;
+    QRect monitor;
+    testkit::ModalAnswerer responder([&](QWidget* janela) {
+        alerta = janela->geometry();
+        monitor = janela->screen()->geometry();
+        static_cast<forms::TF_ImpressaoEtiquetasMensagem*>(janela)->SpeedButton1->click();
+    });
+    tela->edtCodBar->setFocus();
+    QTest::keyClicks(tela->edtCodBar, QStringLiteral("1000000099"));
+    testkit::pressKey(tela, Qt::Key_Return);
+    ASSERT_TRUE(responder.answered());
+    EXPECT_EQ(alerta.size(), QSize(896, 130));
+    EXPECT_LE((alerta.center() - monitor.center()).manhattanLength(), 2);
+}
+
 class TelaModoConsulta : public ::testing::Test {
 protected:
     void SetUp() override {

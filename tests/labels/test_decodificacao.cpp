@@ -117,6 +117,8 @@ TEST_F(DecodificacaoNaTela, LayoutsOfTheDatabaseDecideTheBoxNumber) {
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.descricao);
         BancoTeste::instancia().definirEmpresa(caso.empresa);
+        // A new read: the field first loses the box number the previous case put there.
+        tela->edtCodBar->clear();
         tela->edtCodBar->setText(caso.leitura);
         const std::vector<QString> alertas = comAlertas([&] { tela->edtCodBarExit(); });
         if (caso.alerta.isEmpty()) {

@@ -262,6 +262,27 @@ TEST_F(LeitorSerial, AnUnreadableSettingsFileIsReportedAndTheNextShowRecovers) {
     EXPECT_TRUE(lerCaixa("1000000001", "1000000001").empty());
 }
 
+TEST_F(LeitorSerial, EachShowReadsTheFileOntoTheDefaults) {
+    escreverPortIni("[ComPort2]\nPort=COM1\nBaudRate=19200\nFlowControl=Software\nParity=Even\n");
+    EXPECT_TRUE(mostrar().empty());
+    ASSERT_TRUE(tela->ComPort2->Connected());
+    EXPECT_EQ(tela->ComPort2->Settings().baudRate, 19200);
+    EXPECT_EQ(tela->ComPort2->Settings().parity, serial::Parity::Even);
+    EXPECT_FALSE(tela->ComPort2->Settings().flow.outCtsFlow);
+
+    // The keys removed from the file give their defaults back at the next show of the same screen.
+    emit tela->B_Sair->clicked(false);
+    escreverPortIni("[ComPort2]\nPort=COM1\n");
+    ASSERT_TRUE(testkit::showAndActivate(tela));
+    ASSERT_TRUE(tela->ComPort2->Connected());
+    EXPECT_EQ(tela->ComPort2->Settings(), serial::PortSettings{});
+    termios linha{};
+    ASSERT_TRUE(pty_.portTermios(linha));
+    EXPECT_EQ(cfgetispeed(&linha), B9600);
+    EXPECT_NE(linha.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(linha.c_iflag & IXON, 0u);
+}
+
 TEST_F(LeitorSerial, TheSettingsFileChoosesTheLine) {
     struct Caso {
         const char* oque;

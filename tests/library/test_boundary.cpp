@@ -9,6 +9,7 @@
 
 #include "korva/data/database.h"
 #include "korva/data/query.h"
+#include "korva/etiqueta/exports.h"
 #include "korva/library/data_module.h"
 #include "korva/library/format_settings.h"
 #include "korva/library/lifecycle.h"
@@ -20,6 +21,11 @@
 
 namespace korva::library::testing {
 namespace {
+
+// No failure crosses the boundary: to a C++ caller the entry points cannot throw.
+static_assert(noexcept(::DBSync(0, 0, 0)));
+static_assert(noexcept(::Ex_F_ConsultaEtiqueta(0, 1)));
+static_assert(noexcept(::LibExit()));
 
 TEST(PluginExports, OnlyTheEntryPointsAreExported) {
     std::vector<std::string> symbols = definedDynamicSymbols(KORVA_PLUGIN_FILE);

@@ -52,6 +52,7 @@ protected:
 
     void onCreate() override { FormCreate(); }
     void onShow() override { FormShow(); }
+    void showEvent(QShowEvent* event) override;
 
 private:
     void takeFocusAway();

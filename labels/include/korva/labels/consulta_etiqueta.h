@@ -160,7 +160,12 @@ private:
 
     QString DadosEntrada;
     QString numero_caixa;
+    // The box number this screen put into the code field for the box on display; empty once the
+    // operator edits the field or another read begins.
+    QString numeroExibido_;
     bool modoConsulta = false;
+    // The left button went down on the address label and has not come up yet.
+    bool enderecoPressionado_ = false;
     peripherals::TParametrizacaoPeriferico parametroPeriferico;
     // Retries the reader's port after its device went away, until it opens again.
     QTimer* reconexaoLeitor_ = nullptr;

@@ -39,18 +39,25 @@ extern "C" {
 #define KORVA_ETIQUETA_API
 #endif
 
+/* No failure leaves an entry point: to C++ callers they are noexcept. */
+#ifdef __cplusplus
+#define KORVA_ETIQUETA_NOEXCEPT noexcept
+#else
+#define KORVA_ETIQUETA_NOEXCEPT
+#endif
+
 /* Adopts the host's session. 1: ignored. 2: the handle of the host's open connection (a number
  * issued by the engine's connection registry). 3: ignored. */
-KORVA_ETIQUETA_API void DBSync(int32_t ignored1, int32_t connectionHandle, int32_t ignored3);
+KORVA_ETIQUETA_API void DBSync(int32_t ignored1, int32_t connectionHandle, int32_t ignored3) KORVA_ETIQUETA_NOEXCEPT;
 
 /* Opens the label query screen, modally (the call returns when it closes) or modelessly.
  * 1: ignored. 2: modal. In modal mode the screen opens only when the server's clock and the
  * workstation's differ by at most three hours; otherwise a warning is shown instead. */
-KORVA_ETIQUETA_API void Ex_F_ConsultaEtiqueta(int32_t ignored1, uint8_t modal);
+KORVA_ETIQUETA_API void Ex_F_ConsultaEtiqueta(int32_t ignored1, uint8_t modal) KORVA_ETIQUETA_NOEXCEPT;
 typedef void (*KorvaExFConsultaEtiqueta)(int32_t ignored1, uint8_t modal);
 
 /* Tears the library down. A second call does nothing. */
-KORVA_ETIQUETA_API void LibExit(void);
+KORVA_ETIQUETA_API void LibExit(void) KORVA_ETIQUETA_NOEXCEPT;
 
 typedef void (*KorvaDBSync)(int32_t ignored1, int32_t connectionHandle, int32_t ignored3);
 typedef void (*KorvaLibExit)(void);

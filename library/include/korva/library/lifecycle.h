@@ -42,7 +42,14 @@ bool sessionHandedOver();
 
 // Runs the body of an export: nothing after LibExit or without start-up; a failure is handed to
 // the application object's exception handler (or its default display) and never leaves.
-void runEntryPoint(const char* name, const std::function<void()>& body) noexcept;
+// The body is called through a plain pointer: building the call allocates nothing and cannot
+// fail outside the guard.
+void runEntryPoint(const char* name, void (*body)(void* context), void* context) noexcept;
+
+template <class Body>
+void runEntryPoint(const char* name, Body& body) noexcept {
+    runEntryPoint(name, [](void* context) { (*static_cast<Body*>(context))(); }, &body);
+}
 
 // Called when the plug-in unloads: tears down when the host forgot LibExit and the toolkit is
 // still there to free windows.

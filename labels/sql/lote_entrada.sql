@@ -27,8 +27,8 @@ SELECT TMP.*, DA.SIGLA
                NULL nota_saida,
                NULL cliente,
                bo.data data_devolucao,
-               bo.id_boletim_ocorrencia_dev id_boletim_ocorrencia_dev,
-               ne.nota_entrada nota_entrada,
+               bo.id_boletim_ocorrencia_dev,
+               ne.nota_entrada,
                NULL data_estorno,
                '' usuario_estorno,
                '' motivo_estorno,
@@ -41,14 +41,16 @@ SELECT TMP.*, DA.SIGLA
                l.codigo_sif,
                alm.codigo_almoxarifado || ' - ' || alm.nome almoxarifado,
                nvl(l.procedencia,
-                   (SELECT max(nvl(decode(q.banda, 1, ra.procedencia_final,
-                                          nvl(ra.procedencia_final_b, ra.procedencia_final)),
+                   (SELECT max(nvl(decode(q.banda, 1, r.procedencia_final,
+                                          nvl(r.procedencia_final_b, r.procedencia_final)),
                                    la.id_destino_abate))
-                      FROM korva_pcp.quarteio q, korva_pec.registro_abate ra, korva_pec.lote_abate la
+                      FROM korva_pcp.quarteio q,
+                           korva_pec.registro_abate r,
+                           korva_pec.lote_abate la
                      WHERE q.id_lote_entrada = l.id_lote_entrada
                        AND q.data_estorno IS NULL
-                       AND ra.id_registro_abate = q.id_registro_abate
-                       AND la.id_lote_abate = ra.id_lote_abate)) id_destino_abate,
+                       AND r.id_registro_abate = q.id_registro_abate
+                       AND la.id_lote_abate = r.id_lote_abate)) id_destino_abate,
                nvl(l.data_abate, l.data_producao) data_abate
           FROM korva_pcp.lote_entrada l,
                korva_ven.produto p,
