@@ -209,7 +209,6 @@ public:
             case Statement::Kind::SetRole:
                 t.kind = ServerTranslation::Kind::SetRole;
                 t.roleName = s.roleName;
-                t.rolePassword = s.rolePassword;
                 return t;
             case Statement::Kind::Commit:
                 t.kind = ServerTranslation::Kind::Commit;

@@ -93,7 +93,8 @@ extern "C" __attribute__((visibility("default"))) int32_t KorvaAbrirPesquisa(int
                                                                              int32_t tamanho) {
     QString resultado;
     int32_t aceito = -1;
-    korva::library::runEntryPoint("KorvaAbrirPesquisa", [&] { aceito = abrir(qual, resultado); });
+    auto corpo = [&] { aceito = abrir(qual, resultado); };
+    korva::library::runEntryPoint("KorvaAbrirPesquisa", corpo);
     if (saida && tamanho > 0) {
         const QByteArray utf8 = resultado.toUtf8();
         const auto copiados = std::min<qsizetype>(utf8.size(), tamanho - 1);

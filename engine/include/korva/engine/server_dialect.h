@@ -22,9 +22,9 @@ struct ServerTranslation {
     // Block: its steps in order (Dml, Call, Commit, Rollback, Nothing).
     std::vector<ServerTranslation> steps;
 
-    // SetRole: the role name (upper case) and the password as written (never logged).
+    // SetRole: the role name (upper case). The password stays in the parser's wiped buffer until
+    // the server's role design needs it.
     std::string roleName;
-    std::string rolePassword;
 };
 
 // Translates one statement of the dialect; throws Error as the embedded engine does for text it
