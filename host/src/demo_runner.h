@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 class QWidget;
 
@@ -15,10 +16,31 @@ namespace korva::host {
 
 class Plugin;
 
+// Where nobody is at the display, answers every modal window as it opens so that nothing waits
+// for a click: the handler sees it first (and may answer it itself); what is still open then is
+// written to standard error and closed.
+class ModalAnswerer : public QObject {
+public:
+    using Handler = std::function<void(QWidget& modal)>;
+    ModalAnswerer();
+    void setHandler(Handler handler) { handler_ = std::move(handler); }
+
+private:
+    void answer();
+
+    QTimer timer_;
+    Handler handler_;
+};
+
+// What a modal window says: a message box's text, else the texts of its labels and panels.
+QString modalText(QWidget& modal);
+
 class DemoRunner : public QObject {
 public:
-    DemoRunner(Plugin& plugin, QStringList barcodes, QString outputFolder, QString readerDevice = {});
-    // Opens the screen and starts reading; the application quits when every code has been read.
+    DemoRunner(Plugin& plugin, ModalAnswerer& answerer, QStringList barcodes, QString outputFolder,
+               QString readerDevice = {});
+    // Opens the screen and starts reading; the application quits when every code has been read
+    // (status 1 when a read failed). Each code's summary line is written as soon as it is read.
     void start();
     int failures() const { return failures_; }
 
@@ -27,7 +49,8 @@ private:
     void typeCode(QWidget& screen, const QString& code);
     void sendCode(const QString& code);
     void recordResult();
-    void dismissAlert();
+    void answerModal(QWidget& modal);
+    void writeSummaryLine(const QString& line);
     QWidget* screen() const;
     QString summaryOf(QWidget& screen) const;
     void saveScreenshot(const QString& name);
@@ -40,8 +63,8 @@ private:
     int next_ = 0;
     int failures_ = 0;
     QString alertText_;
-    QStringList summary_;
-    QTimer alertWatch_;
+    QString errorText_;
+    QFile summary_;
 };
 
 // Barcodes from a text file: one a line; blank lines and lines starting with # are skipped.

@@ -17,6 +17,10 @@ struct Options {
     QString screenshots;          // --screenshots DIR: where the demo run leaves its pictures
     QString demoReader;           // --demo-reader DEVICE: send the demo barcodes as a serial reader
     bool help = false;
+
+    // Nobody is at the display (--smoke, --demo-script): no message box waits for a click;
+    // every message goes to standard error.
+    bool unattended() const { return smoke || !demoScript.isEmpty(); }
 };
 
 class UsageError : public std::runtime_error {

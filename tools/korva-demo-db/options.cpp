@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "korva/engine/role_password.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -96,6 +98,9 @@ Options parseOptions(const std::vector<std::string>& args,
         throw std::invalid_argument(
             "no password for the role KORVA_USER: set KORVA_ROLE_PASSWORD (or give "
             "--role-password)");
+    }
+    if (auto problem = engine::rolePasswordProblem(options.rolePassword)) {
+        throw std::invalid_argument("the password of the role KORVA_USER " + *problem);
     }
     return options;
 }
