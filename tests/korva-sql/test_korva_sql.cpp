@@ -1,11 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
-
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -327,6 +328,28 @@ TEST_F(KorvaSqlTest, AReadOnlyFileIsReadWithoutBeingChanged) {
     EXPECT_NE(r.err.find("ORA-"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(database_), before);
     EXPECT_EQ(std::filesystem::last_write_time(database_), modified);
+}
+
+// Another program holds a write transaction: reading goes on; a write waits the busy timeout and
+// then fails saying the database is busy, never hangs.
+TEST_F(KorvaSqlTest, AWriteWaitsForAnotherWriterThenFailsClearly) {
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(database_.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; CREATE TABLE CADEADO (A);", nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(writer);
+    const Outcome read = runSql("select count(*) N from PRODUTO", {"--format", "tsv"});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, "N\n3\n");
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome write = runSql("insert into NOTA (ID, TEXTO) values (1, 'x')");
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_EQ(write.status, 1);
+    EXPECT_NE(write.err.find("ORA-00054"), std::string::npos) << write.err;
+    EXPECT_GE(waited, 4.0) << "the write did not wait for the other writer";
+    EXPECT_LT(waited, 30.0);
 }
 
 TEST_F(KorvaSqlTest, UserLoginNeedsThePasswordFromTheEnvironment) {

@@ -34,7 +34,7 @@ std::vector<LeituraHostil> leiturasHostis() {
     return {
         // Ten characters: the internal label's layout takes the whole read as the box number.
         {"quote and SQL", QStringLiteral("' OR 1=1--")},
-        {"closing quote and comment", QStringLiteral("1000000001'--").left(10)},
+        {"closing quote and comment", QStringLiteral("1000000'--")},
         {"percent signs", QStringLiteral("%%%%%%%%%%")},
         {"percent after a real prefix", QStringLiteral("100000000%")},
         {"underscores", QStringLiteral("__________")},

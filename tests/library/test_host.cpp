@@ -188,9 +188,9 @@ protected:
         out.write((codes.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
         return file;
     }
-    QStringList demo(const QString& scriptFile, const QString& database) const {
+    QStringList demo(const QString& scriptFile, const QString& database, int company = 1) const {
         return {QStringLiteral("--database"),    database,
-                QStringLiteral("--company"),     QStringLiteral("1"),
+                QStringLiteral("--company"),     QString::number(company),
                 QStringLiteral("--demo-script"), scriptFile,
                 QStringLiteral("--screenshots"), QDir(output_.path()).filePath(QStringLiteral("shots"))};
     }
@@ -261,21 +261,21 @@ TEST_F(HostDemo, AStartUpFailureEndsTheRunOnStandardError) {
     }
 }
 
-TEST_F(HostDemo, ALockedDatabaseIsReportedAsLockedWithoutALoginHint) {
-    // Another program holds the file exclusively, writing.
-    sqlite3* locker = nullptr;
-    ASSERT_EQ(sqlite3_open(plant_.file().c_str(), &locker), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(locker, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; CREATE TABLE CADEADO (A);",
-                     nullptr, nullptr, nullptr),
-        SQLITE_OK)
-        << sqlite3_errmsg(locker);
+// Another program holds a write transaction: the host and the screen keep reading (WAL); the
+// handover rows live in the session's own table and wait for nobody.
+TEST_F(HostDemo, ReadsGoOnWhileAnotherProgramHoldsAWriteTransaction) {
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(plant_.file().c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; CREATE TABLE CADEADO (A);", nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(writer);
     const HostRun run = runHost(host_, demo(script({"1000000001"}), database()), demoEnvironment());
-    sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(locker);
-    EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find("ORA-00054"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("KORVA_USER_NAME"), std::string::npos) << run.err;
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const QStringList lines = summaryLines();
+    ASSERT_EQ(lines.size(), 1) << run.err;
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("Produto: "))) << lines[0].toStdString();
 }
 
 TEST_F(HostDemo, ADatabaseGarbledWhileTheScreenReadsEndsTheRunWithTheSummaryWritten) {
