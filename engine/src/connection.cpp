@@ -145,7 +145,7 @@ void Connection::Impl::open(const std::string& path, const OpenOptions& options)
     } catch (const Error& e) {
         sqlite3_close_v2(db);
         db = nullptr;
-        if (e.code() == kIo) {
+        if (e.code() == kIo || e.code() == kBusy) {  // a locked file says so
             throw;
         }
         throw Error(kIo, "cannot use database file '" + path + "': " + e.detail());

@@ -234,8 +234,15 @@ TEST_F(DemoToolTest, ARunStoppedByTheFileSizeLimitKeepsTheOldFileAndLeavesNothin
     EXPECT_GT(scalar(*loginWithRole(file), "SELECT COUNT(*) FROM KORVA_PCP.LOTE_ENTRADA").toDouble(), 0.0);
     expectNoScratchFiles();
 
+    // What a run killed outright left behind is cleared by the next run; another program's file
+    // of a similar name is not.
     const std::string fresh = folder_.file("novo.db");
+    std::ofstream(fresh + ".tmp-999999999") << "restos";
+    std::ofstream(fresh + ".tmp-999999999-wal") << "restos";
+    std::ofstream(fresh + ".tmp-anotacoes") << "de outra pessoa";
     EXPECT_EQ(run({fresh, "--boxes", "20000"}, credentials(), "ulimit -f 8192").status, 1);
+    EXPECT_TRUE(fs::exists(fresh + ".tmp-anotacoes"));
+    fs::remove(fresh + ".tmp-anotacoes");
     EXPECT_FALSE(fs::exists(fresh)) << "a half-made database was left under the name asked for";
     expectNoScratchFiles();
 }

@@ -108,6 +108,11 @@ TEST_F(Host, FailuresAreNamedAndEndNonZero) {
          {{"KORVA_ROLE_PASSWORD", QStringLiteral("WRONG")}},
          1,
          {"role KORVA_USER", "KORVA_ROLE_PASSWORD"}},
+        {"a role password that could end its quoted name",
+         {},
+         {{"KORVA_ROLE_PASSWORD", QStringLiteral("X\" OR \"Y")}},
+         1,
+         {"may hold only letters, digits, _, $ and #"}},
         {"no database file",
          {QStringLiteral("--database"), missing},
          {},
@@ -276,6 +281,30 @@ TEST_F(HostDemo, ReadsGoOnWhileAnotherProgramHoldsAWriteTransaction) {
     const QStringList lines = summaryLines();
     ASSERT_EQ(lines.size(), 1) << run.err;
     EXPECT_TRUE(lines[0].contains(QStringLiteral("Produto: "))) << lines[0].toStdString();
+}
+
+// A program that locks the file exclusively keeps even readers out: the host waits the busy
+// timeout, then says the database is busy (no login hint) and ends.
+TEST_F(HostDemo, ALockedDatabaseEndsTheRunSayingItIsBusy) {
+    ASSERT_EQ(
+        sqlite3_exec(plant_.owner().raw(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    const std::filesystem::path locked = plant_.folder() / "trancado.db";
+    std::filesystem::copy_file(plant_.file(), locked);
+    sqlite3* locker = nullptr;
+    ASSERT_EQ(sqlite3_open(locked.c_str(), &locker), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(locker, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; CREATE TABLE CADEADO (A);",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(locker);
+    const HostRun run = runHost(host_, demo(script({"1000000001"}), QString::fromStdString(locked.string())),
+                                demoEnvironment());
+    sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(locker);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("ORA-00054"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("KORVA_USER_NAME"), std::string::npos) << run.err;
 }
 
 TEST_F(HostDemo, ADatabaseGarbledWhileTheScreenReadsEndsTheRunWithTheSummaryWritten) {

@@ -1,6 +1,8 @@
 // korva-demo-db: creates a plant database file with the demo set or a plant-scale set.
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -35,6 +37,31 @@ void removeDatabaseFiles(const fs::path& file) {
     std::error_code ignored;
     fs::remove(file, ignored);
     removeCompanions(file);
+}
+
+// Scratch files of earlier runs that were killed outright (no handler runs on SIGKILL): their
+// process is gone, so nothing will finish or remove them.
+void removeStaleScratchFiles(const fs::path& file) {
+    const std::string prefix = file.filename().string() + ".tmp-";
+    std::error_code error;
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) {
+            continue;
+        }
+        const std::string rest = name.substr(prefix.size());
+        const std::size_t digits = rest.find_first_not_of("0123456789");
+        const std::string pid = rest.substr(0, digits);
+        const std::string suffix = digits == std::string::npos ? std::string() : rest.substr(digits);
+        if (pid.empty() || pid.size() > 9 ||
+            (!suffix.empty() && suffix != "-wal" && suffix != "-shm" && suffix != "-journal")) {
+            continue;
+        }
+        if (::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) {
+            fs::remove(entry.path(), error);
+        }
+    }
 }
 
 // Why `file` may not be replaced; empty when it may. Only a regular file that is empty or holds
@@ -205,6 +232,11 @@ int main(int argc, char** argv) {
     // Built beside the target and moved into place only when complete: a failure leaves any
     // existing file as it was.
     const fs::path scratch(options.file + ".tmp-" + std::to_string(getpid()));
+    try {
+        removeStaleScratchFiles(file);
+    } catch (const fs::filesystem_error&) {
+        // Leftovers that cannot be listed stay; this run does not depend on them.
+    }
     removeDatabaseFiles(scratch);
     try {
         build(options, scratch);

@@ -120,7 +120,7 @@ const char* usageText() {
            "  --company N           the user's default company (default 1)\n"
            "  --clock-offset S      the server clock runs S seconds ahead (negative: behind) of the machine\n"
            "  --seed N              seed of the plant-scale set (same seed and N: same data)\n"
-           "  --force               replace FILE when it exists\n"
+           "  --force               replace FILE when it is a plant database or an empty file\n"
            "  --reset-credentials   keep FILE's data; give its login user and role the passwords\n"
            "                        given now (local administration as the file's owner)\n"
            "  --help                this text\n"
