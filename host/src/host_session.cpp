@@ -41,11 +41,6 @@ void checkDatabaseFile(const QString& file) {
                                        "with: korva-demo-db --force %1)"),
                         file);
     }
-    if (engine::isReadOnlyFile(file.toStdString())) {
-        throw fileError(QStringLiteral("the database file %1 is read-only: korva-host writes the session "
-                                       "handover into it, so it needs a file it may write"),
-                        file);
-    }
     std::optional<int> version;
     try {
         version = korvadb::schemaVersionOfFile(file.toStdString());

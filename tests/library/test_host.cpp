@@ -362,9 +362,6 @@ TEST_F(Host, EachFaultOfTheDatabaseFileHasItsOwnMessageAndTheFileIsKept) {
         owner->execute("INSERT INTO KORVA.VERSAO_ESQUEMA (VERSAO, DATA_APLICACAO) VALUES (99, SYSDATE)");
         owner->close();
     }
-    const std::filesystem::path readOnly = folder / "somente-leitura.db";
-    std::filesystem::copy_file(plant_.file(), readOnly);
-    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
     const std::filesystem::path truncated = folder / "cortado.db";
     {
         const std::string whole = fileBytes(plant_.file());
@@ -376,8 +373,7 @@ TEST_F(Host, EachFaultOfTheDatabaseFileHasItsOwnMessageAndTheFileIsKept) {
     } cases[] = {
         {empty, "is empty"},          {garbage, "cannot read the database file"},
         {directory, "is a folder"},   {other, "holds no plant database"},
-        {newer, "schema version 99"}, {readOnly, "is read-only"},
-        {truncated, "korva-host: "},
+        {newer, "schema version 99"}, {truncated, "korva-host: "},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.file.filename().string());
@@ -395,6 +391,25 @@ TEST_F(Host, EachFaultOfTheDatabaseFileHasItsOwnMessageAndTheFileIsKept) {
             EXPECT_EQ(fileBytes(test.file), before) << "the file was changed";
         }
     }
+}
+
+// The session handover lives in the session's own table: a file nobody may write serves the
+// host as it is, and stays as it was.
+TEST_F(Host, AReadOnlyDatabaseFileServesTheSessionUnchanged) {
+    ASSERT_EQ(
+        sqlite3_exec(plant_.owner().raw(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    const std::filesystem::path readOnly = plant_.folder() / "somente-leitura.db";
+    std::filesystem::copy_file(plant_.file(), readOnly);
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    const std::string before = fileBytes(readOnly);
+    const HostRun run = runHost(
+        host_,
+        {QStringLiteral("--smoke"), QStringLiteral("--database"), QString::fromStdString(readOnly.string())},
+        environment());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("session handed over"), std::string::npos) << run.out;
+    EXPECT_EQ(fileBytes(readOnly), before) << "the read-only file was changed";
 }
 
 }  // namespace
