@@ -229,7 +229,9 @@ TEST_F(DemoToolTest, ARunStoppedByTheFileSizeLimitKeepsTheOldFileAndLeavesNothin
     // 4 MB: far less than 20,000 boxes take.
     const ToolRun r = run({file, "--force", "--boxes", "20000"}, credentials(), "ulimit -f 8192");
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.err.find("korva-demo-db: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot make " + file), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(file + " is as it was"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("rollback"), std::string::npos) << "the first failure is the one told: " << r.err;
     EXPECT_EQ(slurp(file), before) << "the existing database was damaged";
     EXPECT_GT(scalar(*loginWithRole(file), "SELECT COUNT(*) FROM KORVA_PCP.LOTE_ENTRADA").toDouble(), 0.0);
     expectNoScratchFiles();

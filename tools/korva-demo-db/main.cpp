@@ -12,7 +12,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "korva/engine/error.h"
 #include "korva/korvadb/demo.h"
 #include "korva/korvadb/korvadb.h"
 #include "options.h"
@@ -238,6 +237,7 @@ int main(int argc, char** argv) {
         // Leftovers that cannot be listed stay; this run does not depend on them.
     }
     removeDatabaseFiles(scratch);
+    const bool existed = fs::exists(fs::symlink_status(file, ignored));
     try {
         build(options, scratch);
         // The complete file takes the old one's place in one step; the old one's journal
@@ -245,11 +245,12 @@ int main(int argc, char** argv) {
         removeCompanions(file);
         fs::rename(scratch, file);
         return 0;
-    } catch (const korva::engine::Error& error) {
-        std::cerr << "korva-demo-db: " << error.what() << "\n";
     } catch (const std::exception& error) {
-        std::cerr << "korva-demo-db: " << error.what() << "\n";
+        std::cerr << "korva-demo-db: cannot make " << options.file << ": " << error.what() << "\n";
     }
     removeDatabaseFiles(scratch);
+    std::cerr << "korva-demo-db: "
+              << (existed ? options.file + " is as it was" : std::string("nothing was made"))
+              << " (a full disk or the file-size limit stops a run like this)\n";
     return 1;
 }
