@@ -580,6 +580,16 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    for (int i = 1; i < argc; i += 2) {
+        const bool known = std::strcmp(argv[i], "--boxes") == 0 ||
+                           std::strcmp(argv[i], "--iterations") == 0 ||
+                           std::strcmp(argv[i], "--translations") == 0 || std::strcmp(argv[i], "--only") == 0;
+        if (!known || i + 1 >= argc) {
+            std::fprintf(stderr, "bench_engine: %s '%s' (bench_engine --help shows the options)\n",
+                         known ? "a value is missing after" : "unknown argument", argv[i]);
+            return 2;
+        }
+    }
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--boxes") == 0) {
             boxes = std::max(1000, std::atoi(argv[i + 1]));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,16 +30,60 @@ struct Options {
     int reads = 3000;
 };
 
+[[noreturn]] inline void refuseArguments(const char* program, const std::string& reason) {
+    std::fprintf(stderr, "%s: %s (%s --help shows the options)\n", program, reason.c_str(), program);
+    std::exit(2);
+}
+
+inline int64_t positiveArgument(const char* program, const std::string& option, const char* text) {
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || value <= 0) {
+        refuseArguments(program, option + " needs a whole number above 0, not '" + text + "'");
+    }
+    return value;
+}
+
+// The command line: [DATABASE] [--boxes N] [--reads N]; --help prints the usage and exits, and
+// an unknown option is refused (it is never taken for a database to generate).
 inline Options parse(int argc, char** argv) {
+    const char* program = argc > 0 ? argv[0] : "bench";
+    if (const char* slash = std::strrchr(program, '/')) {
+        program = slash + 1;
+    }
     Options options;
+    bool haveDatabase = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--boxes" && i + 1 < argc) {
-            options.boxes = std::atoll(argv[++i]);
-        } else if (arg == "--reads" && i + 1 < argc) {
-            options.reads = std::atoi(argv[++i]);
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                refuseArguments(program, arg + " needs a value");
+            }
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::printf(
+                "usage: %s [DATABASE] [--boxes N] [--reads N]\n"
+                "  DATABASE   the plant-scale database (default %s), generated once when missing\n"
+                "  --boxes N  boxes of the database it generates (default %lld)\n"
+                "  --reads N  reads measured\n",
+                program, KORVA_BENCH_LABELS_DB, static_cast<long long>(Options{}.boxes));
+            std::exit(0);
+        } else if (arg == "--boxes") {
+            options.boxes = positiveArgument(program, arg, value());
+        } else if (arg == "--reads") {
+            options.reads =
+                static_cast<int>(std::min<int64_t>(positiveArgument(program, arg, value()), 100000000));
+        } else if (arg == "--database") {
+            options.database = value();
+            haveDatabase = true;
+        } else if (arg.empty() || arg[0] == '-') {
+            refuseArguments(program, "unknown option '" + arg + "'");
+        } else if (haveDatabase) {
+            refuseArguments(program, "only one database, not also '" + arg + "'");
         } else {
             options.database = arg;
+            haveDatabase = true;
         }
     }
     return options;
@@ -63,7 +108,7 @@ inline std::shared_ptr<korva::engine::Connection> openOrGenerate(const Options& 
     korva::korvadb::Credentials credentials;
     credentials.user = "OPERADOR";
     credentials.password = "bench-only-password";
-    credentials.rolePassword = "bench-only-role-password";
+    credentials.rolePassword = "BENCH_ONLY_ROLE_PASSWORD";
     const auto start = Clock::now();
     auto owner = korva::korvadb::create(options.database, credentials);
     korva::korvadb::PlantOptions plant;

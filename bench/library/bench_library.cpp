@@ -137,6 +137,26 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     qputenv("KORVA_KEYRING", "off");
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::printf(
+                "usage: bench_library [--processes N] [--loads N] [--syncs N]\n"
+                "  --processes N  first loads, each in a process of its own (default 30)\n"
+                "  --loads N      reloads in this process (default 200)\n"
+                "  --syncs N      DBSync calls (default 1000)\n");
+            return 0;
+        }
+        const bool takesValue = arg == "--processes" || arg == "--loads" || arg == "--syncs";
+        if (takesValue && i + 1 < argc) {
+            ++i;
+        } else if (arg != "--one-load") {
+            std::fprintf(stderr,
+                         "bench_library: unknown argument '%s' (bench_library --help shows the options)\n",
+                         arg.c_str());
+            return 2;
+        }
+    }
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
     if (arguments.contains(QStringLiteral("--one-load"))) {

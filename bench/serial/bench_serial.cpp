@@ -2,6 +2,9 @@
 // a read's trip from the device end of a pseudo-terminal pair to the packet handler.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include <QCoreApplication>
 #include <QTimer>
 #include <chrono>
@@ -105,8 +108,20 @@ BENCHMARK(BM_ReadRoundTrip)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf(
+                "usage: bench_serial [--benchmark_filter=REGEX] [--benchmark_repetitions=N] [...]\n"
+                "  Reads framed through a pseudo-terminal pair; takes Google Benchmark's options\n"
+                "  (bench_serial --benchmark_list_tests lists the measurements).\n");
+            return 0;
+        }
+    }
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 2;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

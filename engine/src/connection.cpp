@@ -1,5 +1,8 @@
 #include "korva/engine/connection.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -121,7 +124,10 @@ Connection::Impl::~Impl() {
 void Connection::Impl::open(const std::string& path, const OpenOptions& options) {
     // A connection serves one thread at a time (its caches are not shared), so SQLite's own
     // per-call locking is not needed.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (options.create ? SQLITE_OPEN_CREATE : 0);
+    readOnly = options.readOnly || isReadOnlyFile(path);
+    const int flags =
+        SQLITE_OPEN_NOMUTEX |
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0));
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -132,17 +138,20 @@ void Connection::Impl::open(const std::string& path, const OpenOptions& options)
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, options.busyTimeoutMs);
     try {
-        exec("PRAGMA journal_mode=WAL");
+        if (!readOnly) {
+            exec("PRAGMA journal_mode=WAL");
+        }
         exec("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; PRAGMA case_sensitive_like=ON");
     } catch (const Error& e) {
         sqlite3_close_v2(db);
         db = nullptr;
-        if (e.code() == kIo) {
+        if (e.code() == kIo || e.code() == kBusy) {  // a locked file says so
             throw;
         }
         throw Error(kIo, "cannot use database file '" + path + "': " + e.detail());
     }
     registerSqliteFunctions(db, this);
+    rememberFile(path);
 }
 
 void Connection::Impl::close() {
@@ -518,6 +527,14 @@ int Connection::Impl::authorize(void* self, int action, const char* a1, const ch
     }
 }
 
+bool isReadOnlyFile(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
 // --- Connection ---
 
 Connection::Connection() = default;
@@ -540,6 +557,7 @@ std::shared_ptr<Connection> Connection::open(const std::string& path, const Open
 
 std::unique_ptr<Cursor> Connection::query(std::string_view sql, const Params& params) {
     impl_->ensureOpen();
+    impl_->checkFile();
     auto t = impl_->translation(sql);
     if (t->kind != Translation::Kind::Query) {
         throw Error(kSyntax, "invalid SQL statement: not a query; run it with execute");
@@ -552,6 +570,7 @@ std::unique_ptr<Cursor> Connection::query(std::string_view sql, const Params& pa
 
 int64_t Connection::execute(std::string_view sql, const Params& params) {
     impl_->ensureOpen();
+    impl_->checkFile();
     auto t = impl_->translation(sql);
     switch (t->kind) {
         case Translation::Kind::Query:

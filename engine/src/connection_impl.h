@@ -67,6 +67,21 @@ struct Connection::Impl {
 
     Connection& owner;
     sqlite3* db = nullptr;
+    bool readOnly = false;  // opened for reading only
+
+    // The file as this connection last saw it. A file deleted, replaced, emptied or overwritten
+    // behind the connection's back must fail the next statement clearly instead of being read
+    // from stale cached pages (see file_check.cpp).
+    struct FileSeen {
+        bool known = false;
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        long long size = 0;
+        long long modifiedNs = 0;
+    };
+    FileSeen fileSeen;
+    void rememberFile(const std::string& path);
+    void checkFile();
     SqliteCatalog catalog;
     TranslationScratch scratch;  // memory one translation after another reuses
 

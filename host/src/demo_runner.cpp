@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTextStream>
 #include <iostream>
@@ -40,6 +41,8 @@ QString labelText(QWidget& parent, const char* name) {
     return label ? label->text().simplified() : QString();
 }
 
+constexpr int kAnswerMs = 20;  // how soon a modal window is answered
+
 // The alert's message: the caption of its panel, whatever widget draws it.
 QString alertMessage(QWidget& alert) {
     QWidget* panel = alert.findChild<QWidget*>(QStringLiteral("Panel1"));
@@ -63,6 +66,43 @@ QString alertMessage(QWidget& alert) {
 
 }  // namespace
 
+QString modalText(QWidget& modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+        return box->text();
+    }
+    QStringList texts;
+    for (QWidget* part : modal.findChildren<QWidget*>()) {
+        const QVariant caption = part->property("caption");
+        QString text = caption.isValid() ? caption.toString() : QString();
+        if (auto* label = qobject_cast<QLabel*>(part)) {
+            text = label->text();
+        }
+        if (!text.trimmed().isEmpty() && part->isVisibleTo(&modal)) {
+            texts << text.simplified();
+        }
+    }
+    return texts.join(QLatin1Char(' '));
+}
+
+ModalAnswerer::ModalAnswerer() {
+    connect(&timer_, &QTimer::timeout, this, [this] { answer(); });
+    timer_.start(kAnswerMs);
+}
+
+void ModalAnswerer::answer() {
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    if (!modal) {
+        return;
+    }
+    if (handler_ && !handler_(*modal)) {
+        return;
+    }
+    if (modal && modal->isVisible() && modal == QApplication::activeModalWidget()) {
+        std::cerr << "korva-host: message shown: " << modalText(*modal).toStdString() << "\n";
+        modal->close();
+    }
+}
+
 QStringList readBarcodeFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -80,18 +120,26 @@ QStringList readBarcodeFile(const QString& path) {
     return codes;
 }
 
-DemoRunner::DemoRunner(Plugin& plugin, QStringList barcodes, QString outputFolder, QString readerDevice)
+DemoRunner::DemoRunner(Plugin& plugin, ModalAnswerer& answerer, QStringList barcodes, QString outputFolder,
+                       QString readerDevice)
     : plugin_(plugin),
       barcodes_(std::move(barcodes)),
       output_(std::move(outputFolder)),
       reader_(readerDevice) {
-    // An alert runs a modal loop of its own inside the read: it is answered from this timer.
-    connect(&alertWatch_, &QTimer::timeout, this, [this] { dismissAlert(); });
-    alertWatch_.setInterval(150);
+    // An alert or a failure's message runs a modal loop of its own inside the read: it is
+    // answered, and its text kept for the summary, from the answerer's timer.
+    answerer.setHandler([this](QWidget& modal) { return answerModal(modal); });
 }
 
 void DemoRunner::start() {
-    QDir().mkpath(output_);
+    if (!QDir().mkpath(output_)) {
+        throw std::runtime_error("cannot make the folder " + output_.toStdString());
+    }
+    summary_.setFileName(QDir(output_).filePath(QStringLiteral("summary.txt")));
+    if (!summary_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        throw std::runtime_error("cannot write the summary " + summary_.fileName().toStdString() + ": " +
+                                 summary_.errorString().toStdString());
+    }
     if (!plugin_.hasLabelQuery()) {
         throw std::runtime_error("the plug-in has no label query screen (Ex_F_ConsultaEtiqueta)");
     }
@@ -100,7 +148,6 @@ void DemoRunner::start() {
                                  ": " + reader_.errorString().toStdString());
     }
     plugin_.openLabelQuery(false);
-    alertWatch_.start();
     QTimer::singleShot(kSettleMs, this, [this] { readNext(); });
 }
 
@@ -121,6 +168,7 @@ void DemoRunner::readNext() {
         return;
     }
     alertText_.clear();
+    errorText_.clear();
     const QStringList words = barcodes_[next_].split(QLatin1Char(' '), Qt::SkipEmptyParts);
     doors_ = words.mid(1);
     if (reader_.isOpen()) {
@@ -135,7 +183,9 @@ void DemoRunner::typeCode(QWidget& form, const QString& code) {
     auto* manual = form.findChild<QCheckBox*>(QStringLiteral("cbCodBarManual"));
     auto* field = form.findChild<QLineEdit*>(QStringLiteral("edtCodBar"));
     if (!field) {
-        throw std::runtime_error("the label query screen has no code field edtCodBar");
+        std::cerr << "korva-host: the label query screen has no code field edtCodBar\n";
+        ++failures_;
+        return;
     }
     if (!field->isEnabled() && manual && manual->isEnabled() && !manual->isChecked()) {
         manual->click();  // "Informar Manualmente", as the operator would tick it
@@ -158,35 +208,54 @@ void DemoRunner::sendCode(const QString& code) {
     }
 }
 
-void DemoRunner::dismissAlert() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!doorName_.isEmpty() && modal && modal != screen()) {
-        // Seen on two ticks: it has been painted.
-        if (doorSeen_ != modal) {
-            doorSeen_ = modal;
-            return;
+bool DemoRunner::answerModal(QWidget& modal) {
+    if (!doorName_.isEmpty() && &modal != screen()) {
+        // What a door opened is photographed once it has been seen on two ticks (painted).
+        if (doorSeen_ != &modal) {
+            doorSeen_ = &modal;
+            return false;
         }
         doorSeen_ = nullptr;
-        closeDoor(*modal);
-        return;
+        closeDoor(modal);
+        return true;
     }
-    QWidget* alert = topLevelNamed(QStringLiteral("F_ImpressaoEtiquetasMensagem"));
-    if (!alert) {
-        return;
+    const QString number = QStringLiteral("%1").arg(next_ + 1, 2, 10, QLatin1Char('0'));
+    if (modal.objectName() == QLatin1String("F_ImpressaoEtiquetasMensagem")) {
+        alertText_ = alertMessage(modal).simplified();
+        saveScreenshot(number + QStringLiteral("-alert"));
+        if (auto* ok = modal.findChild<QAbstractButton*>(QStringLiteral("SpeedButton1"));
+            ok && ok->isVisible()) {
+            ok->click();
+        } else {
+            modal.close();
+        }
+        return true;
     }
-    alertText_ = alertMessage(*alert).simplified();
-    saveScreenshot(QStringLiteral("%1-alert").arg(next_ + 1, 2, 10, QLatin1Char('0')));
-    if (auto* ok = alert->findChild<QAbstractButton*>(QStringLiteral("SpeedButton1"));
-        ok && ok->isVisible()) {
-        ok->click();
-    } else {
-        alert->close();
+    // Anything else is a failure's message: the read failed.
+    errorText_ = modalText(modal).simplified();
+    std::cerr << "korva-host: reading " << barcodes_.value(next_).toStdString()
+              << " failed: " << errorText_.toStdString() << "\n";
+    ++failures_;
+    saveScreenshot(number + QStringLiteral("-error"));
+    modal.close();
+    return true;
+}
+
+void DemoRunner::writeSummaryLine(const QString& line) {
+    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    if (summary_.write(bytes) != bytes.size() || !summary_.flush()) {
+        std::cerr << "korva-host: could not write the summary " << summary_.fileName().toStdString() << ": "
+                  << summary_.errorString().toStdString() << "\n";
+        ++failures_;
     }
 }
 
 QString DemoRunner::summaryOf(QWidget& form) const {
     QStringList parts;
     const QString product = labelText(form, "txtProduto");
+    if (!errorText_.isEmpty()) {
+        parts << QStringLiteral("error \"%1\"").arg(errorText_);
+    }
     if (!alertText_.isEmpty()) {
         parts << QStringLiteral("alert \"%1\"").arg(alertText_);
     }
@@ -210,11 +279,17 @@ void DemoRunner::recordResult() {
     QWidget* form = screen();
     const QString code = barcodes_[next_].section(QLatin1Char(' '), 0, 0);
     const QString name = QStringLiteral("%1-%2").arg(next_ + 1, 2, 10, QLatin1Char('0')).arg(code.left(16));
-    if (form) {
-        saveScreenshot(name);
-        summary_ << QStringLiteral("%1.png\t%2\t%3").arg(name, code, summaryOf(*form));
-        std::cout << code.toStdString() << ": " << summaryOf(*form).toStdString() << "\n";
+    if (!form) {
+        std::cerr << "korva-host: the label query screen closed while reading " << code.toStdString() << "\n";
+        ++failures_;
+        writeSummaryLine(QStringLiteral("-\t%1\tscreen closed").arg(code));
+        finish();
+        return;
     }
+    saveScreenshot(name);
+    const QString summary = summaryOf(*form);
+    writeSummaryLine(QStringLiteral("%1.png\t%2\t%3").arg(name, code, summary));
+    std::cout << code.toStdString() << ": " << summary.toStdString() << std::endl;
     doorName_ = name;
     nextDoor();
 }
@@ -262,8 +337,7 @@ void DemoRunner::closeDoor(QWidget& window) {
     } else if (window.objectName() == QLatin1String("F_ImpressaoEtiquetasMensagem")) {
         shown = QStringLiteral("alert \"%1\"").arg(alertMessage(window).simplified());
     }
-    const QString line = QStringLiteral("%1.png\t%2\t%3").arg(doorName_, window.windowTitle(), shown);
-    summary_ << line;
+    writeSummaryLine(QStringLiteral("%1.png\t%2\t%3").arg(doorName_, window.windowTitle(), shown));
     std::cout << "  " << doorName_.toStdString() << ": " << window.windowTitle().toStdString() << " "
               << shown.toStdString() << "\n";
     if (auto* ok = window.findChild<QAbstractButton*>(QStringLiteral("SpeedButton1")); ok && ok->isVisible()) {
@@ -294,15 +368,10 @@ void DemoRunner::saveScreenshot(const QString& name) {
 }
 
 void DemoRunner::finish() {
-    alertWatch_.stop();
-    QFile file(QDir(output_).filePath(QStringLiteral("summary.txt")));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        QTextStream out(&file);
-        for (const QString& line : summary_) {
-            out << line << '\n';
-        }
-    } else {
-        ++failures_;
+    summary_.close();
+    if (failures_ > 0) {
+        std::cerr << "korva-host: the demo run ended with " << failures_ << " failure(s); see "
+                  << summary_.fileName().toStdString() << "\n";
     }
     if (QWidget* form = screen()) {
         form->hide();

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 class QWidget;
 
@@ -17,10 +18,32 @@ namespace korva::host {
 
 class Plugin;
 
+// Where nobody is at the display, answers every modal window as it opens so that nothing waits
+// for a click: the handler sees it first (and may answer it itself); what is still open then is
+// written to standard error and closed.
+class ModalAnswerer : public QObject {
+public:
+    // Answers a modal window; returns false to leave it open for a later tick.
+    using Handler = std::function<bool(QWidget& modal)>;
+    ModalAnswerer();
+    void setHandler(Handler handler) { handler_ = std::move(handler); }
+
+private:
+    void answer();
+
+    QTimer timer_;
+    Handler handler_;
+};
+
+// What a modal window says: a message box's text, else the texts of its labels and panels.
+QString modalText(QWidget& modal);
+
 class DemoRunner : public QObject {
 public:
-    DemoRunner(Plugin& plugin, QStringList barcodes, QString outputFolder, QString readerDevice = {});
-    // Opens the screen and starts reading; the application quits when every code has been read.
+    DemoRunner(Plugin& plugin, ModalAnswerer& answerer, QStringList barcodes, QString outputFolder,
+               QString readerDevice = {});
+    // Opens the screen and starts reading; the application quits when every code has been read
+    // (status 1 when a read failed). Each code's summary line is written as soon as it is read.
     void start();
     int failures() const { return failures_; }
 
@@ -29,7 +52,8 @@ private:
     void typeCode(QWidget& screen, const QString& code);
     void sendCode(const QString& code);
     void recordResult();
-    void dismissAlert();
+    bool answerModal(QWidget& modal);
+    void writeSummaryLine(const QString& line);
     // Opens the next door the current line names, or goes on to the next line.
     void nextDoor();
     // Takes the picture of a modal window a door opened, notes what it shows and closes it.
@@ -46,8 +70,8 @@ private:
     int next_ = 0;
     int failures_ = 0;
     QString alertText_;
-    QStringList summary_;
-    QTimer alertWatch_;
+    QString errorText_;
+    QFile summary_;
     QStringList doors_;
     QString doorName_;
     QWidget* doorSeen_ = nullptr;

@@ -19,6 +19,10 @@ struct Options {
     bool demoFailures = false;    // --demo-failures: show the error box and the accounting report
     bool demoPesquisas = false;   // --demo-pesquisas: open each lookup dialog once, then exit
     bool help = false;
+
+    // Nobody is at the display (--smoke, --demo-script): no message box waits for a click;
+    // every message goes to standard error.
+    bool unattended() const { return smoke || !demoScript.isEmpty(); }
 };
 
 class UsageError : public std::runtime_error {

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "korva/engine/error.h"
+#include "korva/engine/role_password.h"
 #include "korva/korvadb/korvadb.h"
 #include "korva/platform/settings.h"
 
@@ -17,17 +18,58 @@ QString requireSecret(platform::Secret secret) {
     throw HostError(platform::missingSecretMessage(secret));
 }
 
+HostError fileError(const QString& text, const QString& file) {
+    return HostError(text.arg(file).toStdString());
+}
+
+// What is wrong with the database file before anyone logs in; each fault its own message, none
+// of them a hint about the login, and the file left as it was.
+void checkDatabaseFile(const QString& file) {
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        throw fileError(
+            QStringLiteral("the database file %1 does not exist (create one with: korva-demo-db %1)"), file);
+    }
+    if (info.isDir()) {
+        throw fileError(QStringLiteral("%1 is a folder, not a database file"), file);
+    }
+    if (!info.isFile()) {
+        throw fileError(QStringLiteral("%1 is not a regular file, not a database file"), file);
+    }
+    if (info.size() == 0) {
+        throw fileError(QStringLiteral("the database file %1 is empty: it holds no plant database (make one "
+                                       "with: korva-demo-db --force %1)"),
+                        file);
+    }
+    std::optional<int> version;
+    try {
+        version = korvadb::schemaVersionOfFile(file.toStdString());
+    } catch (const std::exception& error) {
+        throw HostError(QStringLiteral("cannot read the database file %1: %2")
+                            .arg(file, QString::fromUtf8(error.what()))
+                            .toStdString());
+    }
+    if (!version) {
+        throw fileError(
+            QStringLiteral("the file %1 holds no plant database (make one with: korva-demo-db --force %1)"),
+            file);
+    }
+    if (*version > korvadb::kSchemaVersion) {
+        throw HostError(QStringLiteral("the database file %1 has schema version %2; this korva-host knows "
+                                       "version %3 at most")
+                            .arg(file)
+                            .arg(*version)
+                            .arg(korvadb::kSchemaVersion)
+                            .toStdString());
+    }
+}
+
 }  // namespace
 
 HostSession::HostSession(const Options& options) {
     file_ = options.database.isEmpty() ? platform::configuredDatabaseFile() : options.database;
     user_ = platform::configuredUserName();
-    if (!QFileInfo(file_).isFile()) {
-        throw HostError(
-            QStringLiteral("the database file %1 does not exist (create one with: korva-demo-db %1)")
-                .arg(file_)
-                .toStdString());
-    }
+    checkDatabaseFile(file_);
     login(requireSecret(platform::Secret::DatabasePassword));
     setUp(requireSecret(platform::Secret::RolePassword), options.company);
 }
@@ -42,21 +84,24 @@ void HostSession::login(const QString& password) {
     try {
         connection_ = korvadb::login(file_.toStdString(), user_.toStdString(), password.toStdString());
     } catch (const std::exception& error) {
+        // Only a refused login is about the user and password; a locked, corrupt or cut-short
+        // file says so in its own message.
+        const auto* serverError = dynamic_cast<const engine::Error*>(&error);
+        const bool refused = serverError && serverError->code() == engine::kInvalidUsernamePassword;
         throw HostError(
-            QStringLiteral("cannot log in to %1 as %2: %3 (check KORVA_USER_NAME and KORVA_DB_PASSWORD)")
-                .arg(file_, user_, QString::fromUtf8(error.what()))
+            QStringLiteral("cannot log in to %1 as %2: %3%4")
+                .arg(file_, user_, QString::fromUtf8(error.what()),
+                     refused ? QStringLiteral(" (check KORVA_USER_NAME and KORVA_DB_PASSWORD)") : QString())
                 .toStdString());
     }
 }
 
 void HostSession::setUp(const QString& rolePassword, std::optional<int> company) {
-    if (!platform::plainRolePassword(rolePassword)) {
-        throw HostError(
-            "the password of the role KORVA_USER (KORVA_ROLE_PASSWORD) may hold only letters, digits, _, $ "
-            "and #");
+    if (auto problem = engine::rolePasswordProblem(rolePassword.toStdString())) {
+        throw HostError("the password of the role KORVA_USER (KORVA_ROLE_PASSWORD) " + *problem);
     }
     try {
-        connection_->execute("SET ROLE KORVA_USER IDENTIFIED BY \"" + rolePassword.toStdString() + "\"");
+        connection_->execute(engine::setRoleStatement("KORVA_USER", rolePassword.toStdString()));
     } catch (const std::exception& error) {
         throw HostError(std::string("cannot enable the role KORVA_USER: ") + error.what() +
                         " (check KORVA_ROLE_PASSWORD)");

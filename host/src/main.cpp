@@ -29,31 +29,9 @@ const char* const kNoDisplay =
     "    xvfb-run -a korva-host [options]\n"
     "or without any window with QT_QPA_PLATFORM=offscreen korva-host --smoke [options].\n";
 
-// With --smoke nobody is there to answer a message box: each one is written to standard error
-// and closed.
-class MessageBoxDismisser : public QObject {
-public:
-    MessageBoxDismisser() {
-        connect(&timer_, &QTimer::timeout, this, [] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal) {
-                return;
-            }
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                std::cerr << "korva-host: message shown: " << box->text().toStdString() << "\n";
-            }
-            modal->close();
-        });
-        timer_.start(20);
-    }
-
-private:
-    QTimer timer_;
-};
-
 void showFailure(const Options& options, const QString& text) {
     std::cerr << "korva-host: " << text.toStdString() << "\n";
-    if (!options.smoke) {
+    if (!options.unattended()) {
         QMessageBox::critical(nullptr, QStringLiteral("KORVA"), text);
     }
 }
@@ -67,7 +45,10 @@ void closeOtherWindows(const QWidget& hostWindow) {
     }
 }
 
-int run(QApplication& application, const Options& options) {
+int run(QApplication& application, const Options& options, korva::host::ModalAnswerer* answerer) {
+    // A script that cannot be read stops the run before anything is opened.
+    const QStringList barcodes =
+        options.demoScript.isEmpty() ? QStringList() : korva::host::readBarcodeFile(options.demoScript);
     korva::host::HostSession session(options);
     session.writeHandover(options.language);
     korva::host::Plugin plugin(QCoreApplication::applicationDirPath());
@@ -91,7 +72,7 @@ int run(QApplication& application, const Options& options) {
     }
     if (!options.demoScript.isEmpty()) {
         korva::host::DemoRunner demo(
-            plugin, korva::host::readBarcodeFile(options.demoScript),
+            plugin, *answerer, barcodes,
             options.screenshots.isEmpty() ? QStringLiteral(".") : options.screenshots, options.demoReader);
         QApplication::setQuitOnLastWindowClosed(false);
         demo.start();
@@ -151,12 +132,13 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korva-host"));
     QApplication::setApplicationDisplayName(QStringLiteral("KORVA"));
-    std::unique_ptr<MessageBoxDismisser> dismisser;
-    if (options.smoke) {
-        dismisser = std::make_unique<MessageBoxDismisser>();
+    // Unattended, no message box waits for a click: each is written to standard error and closed.
+    std::unique_ptr<korva::host::ModalAnswerer> answerer;
+    if (options.unattended()) {
+        answerer = std::make_unique<korva::host::ModalAnswerer>();
     }
     try {
-        return run(application, options);
+        return run(application, options, answerer.get());
     } catch (const std::exception& error) {
         showFailure(options, QString::fromUtf8(error.what()));
     }

@@ -1,5 +1,7 @@
 #include "korva/korvadb/korvadb.h"
 
+#include "korva/engine/role_password.h"
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -33,6 +35,9 @@ void checkCredentials(const Credentials& credentials) {
     }
     if (credentials.rolePassword.empty()) {
         throw std::invalid_argument("the role password may not be empty");
+    }
+    if (auto problem = engine::rolePasswordProblem(credentials.rolePassword)) {
+        throw std::invalid_argument("the role password " + *problem);
     }
 }
 
@@ -135,6 +140,16 @@ void install(Connection& connection, bool asOwner) {
     }
     connection.setAccessPolicy(detail::accessPolicy());
     connection.setRoleVerifier(detail::roleVerifier());
+}
+
+std::optional<int> schemaVersionOfFile(const std::string& path) {
+    engine::OpenOptions options;
+    options.create = false;
+    options.readOnly = true;
+    auto connection = Connection::open(path, options);
+    const std::optional<int> version = schemaVersion(*connection);
+    connection->close();
+    return version;
 }
 
 std::optional<int> schemaVersion(Connection& connection) {

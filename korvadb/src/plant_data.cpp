@@ -960,7 +960,10 @@ PlantSummary PlantGenerator::run() {
         }
         detail::rawExec(db_, "COMMIT");
     } catch (...) {
-        detail::rawExec(db_, "ROLLBACK");
+        // A full disk may already have ended the transaction; the first failure is the one to tell.
+        if (sqlite3_get_autocommit(db_) == 0) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
         throw;
     }
     report("índices", 0.85);

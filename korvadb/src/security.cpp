@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "korva/engine/error.h"
+#include "korva/engine/role_password.h"
 #include "password_hash.h"
 #include "raw_sqlite.h"
 #include "session_state.h"
@@ -117,7 +118,9 @@ void storeUser(engine::Connection& owner, const std::string& user, const std::st
 
 void storeRolePassword(engine::Connection& owner, const std::string& role, const std::string& password) {
     requireOwner(owner, "KORVA_SYS.PAPEL");
-    requirePassword(password);
+    if (auto problem = engine::rolePasswordProblem(password)) {
+        throw std::invalid_argument("the password of the role " + role + " " + *problem);
+    }
     const std::string name = normalizeUserName(role);
     const PasswordHash hash = hashPassword(password);
     owner.execute("DELETE FROM KORVA_SYS.PAPEL WHERE NOME_PAPEL = :nome", {{"nome", name}});

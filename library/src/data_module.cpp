@@ -6,6 +6,7 @@
 
 #include "korva/data/database.h"
 #include "korva/data/query.h"
+#include "korva/engine/role_password.h"
 #include "korva/platform/application.h"
 #include "korva/platform/formats.h"
 #include "korva/platform/guard.h"
@@ -117,12 +118,12 @@ double TDataModule_Library::defaultCompanyOf(const data::TStrings& params) {
 
 std::string TDataModule_Library::setRoleStatement(const QString& rolePassword) {
     // The password becomes part of the statement: it may hold only what a role password holds.
-    if (!platform::plainRolePassword(rolePassword)) {
+    if (auto problem = engine::rolePasswordProblem(rolePassword.toStdString())) {
         throw SettingError(std::string("The password of the role KORVA_USER (") +
-                           platform::secretEnvironmentVariable(platform::Secret::RolePassword) +
-                           ") may hold only letters, digits, _, $ and #");
+                           platform::secretEnvironmentVariable(platform::Secret::RolePassword) + ") " +
+                           *problem);
     }
-    return "SET ROLE KORVA_USER IDENTIFIED BY \"" + rolePassword.toStdString() + "\"";
+    return engine::setRoleStatement("KORVA_USER", rolePassword.toStdString());
 }
 
 void TDataModule_Library::Database1AfterConnect(data::TDatabase& Sender) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <stdexcept>
 
+#include "korva/platform/fonts.h"
 #include "korva/platform/message_box.h"
 
 namespace korva::platform {
@@ -27,6 +28,7 @@ void deliverCurrentFailure() noexcept {
 
 Application& Application::instance() {
     static Application application;
+    mapFontFamilies();
     return application;
 }
 

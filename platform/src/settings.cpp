@@ -115,13 +115,4 @@ std::string missingSecretMessage(Secret secret) {
            keyringKeyOf(secret) + ")";
 }
 
-bool plainRolePassword(const QString& password) {
-    return !password.isEmpty() && std::all_of(password.begin(), password.end(), [](QChar c) {
-        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-               (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
-               c == QLatin1Char('$') || c == QLatin1Char('#');
-    });
-}
-
 }  // namespace korva::platform

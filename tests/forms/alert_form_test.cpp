@@ -7,6 +7,7 @@
 
 #include "korva/forms/alert_form.h"
 #include "korva/platform/application.h"
+#include "korva/platform/font_package.h"
 #include "korva/platform/gtest_printers.h"
 #include "korva/platform/panel.h"
 #include "korva/platform/sound.h"
@@ -219,6 +220,22 @@ TEST(AlertReferenceTest, AnAlertOfAnotherOwnerSurvivesAScreenThatDidNotCreateIt)
     EXPECT_FALSE(F_ImpressaoEtiquetasMensagem.isNull());
     delete firstScreen;
     EXPECT_TRUE(F_ImpressaoEtiquetasMensagem.isNull());
+}
+
+}  // namespace
+
+namespace {
+
+// Every layout of the forms, again where another font package brings aliases of its own.
+TEST(FormLayoutsWithAnotherFontPackage, AreTheSame) {
+    if (korva::platform::testkit::isRerunWithAnotherFontPackage()) {
+        GTEST_SKIP() << "already the rerun";
+    }
+    const auto run = korva::platform::testkit::rerunWithAnotherFontPackage(
+        QStringLiteral("*:-FormLayoutsWithAnotherFontPackage.*"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("PASSED")) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains("FAILED")) << run.output.toStdString();
 }
 
 }  // namespace

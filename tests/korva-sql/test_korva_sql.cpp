@@ -1,8 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -179,7 +183,24 @@ TEST_F(KorvaSqlTest, ParamValuesAreNumbersWhenTheyReadAsNumbers) {
         const char* sql;
         const char* param;
         const char* json;
+        const char* option = "--param";
     } cases[] = {
+        // Digit strings that a number would change keep every character.
+        {"select :v X from DUAL", "v=20020115032401845203371000000001000114052437",
+         "[\"20020115032401845203371000000001000114052437\"]"},
+        {"select :v X from DUAL", "v=12345678901234567890123", "[\"12345678901234567890123\"]"},
+        {"select :v X from DUAL", "v=00012", "[\"00012\"]"},
+        {"select :v X from DUAL", "v=-007", "[\"-007\"]"},
+        {"select :v X from DUAL", "v=0.1234567890123456789", "[\"0.1234567890123456789\"]"},
+        {"select :v X from DUAL", "v=0x1A", "[\"0x1A\"]"},
+        {"select :v X from DUAL", "v=1e", "[\"1e\"]"},
+        // Numbers that survive stay numbers, up to the 64-bit whole numbers.
+        {"select :v X from DUAL", "v=9007199254740993", "[9007199254740993]"},
+        {"select :v X from DUAL", "v=0.5", "[0.5]"},
+        {"select :v X from DUAL", "v=-2.5e3", "[-2500]"},
+        // Text on request, whatever it looks like.
+        {"select :v || '' X from DUAL", "v=41", "[\"41\"]", "--param-text"},
+        {"select length(:v) X from DUAL", "v=007", "[3]", "--param-text"},
         {"select :v + 1 X from DUAL", "v=41", "[42]"},
         {"select :v * 2 X from DUAL", "V=1.25", "[2.5]"},
         {"select :t || 'x' X from DUAL", "t=abc", "[\"abcx\"]"},
@@ -188,10 +209,10 @@ TEST_F(KorvaSqlTest, ParamValuesAreNumbersWhenTheyReadAsNumbers) {
         {"select count(*) N from PRODUTO where NOME = :nome", "nome=Picanha", "[1]"},
     };
     for (const auto& c : cases) {
-        const Outcome r = runSql(c.sql, {"--param", c.param, "--format", "json"});
+        const Outcome r = runSql(c.sql, {c.option, c.param, "--format", "json"});
         EXPECT_EQ(r.status, 0) << c.sql << ": " << r.err;
         const std::string lastLine = r.out.substr(r.out.find('\n') + 1);
-        EXPECT_EQ(lastLine, std::string(c.json) + "\n") << c.sql;
+        EXPECT_EQ(lastLine, std::string(c.json) + "\n") << c.sql << " " << c.param;
     }
 }
 
@@ -265,6 +286,9 @@ TEST_F(KorvaSqlTest, ABadCommandLineIsRefusedWithUsage) {
         {database_, "--format", "xml"},
         {database_, "--param", "semigual"},
         {database_, "--param", "=1"},
+        {database_, "--param", "a-b=1"},
+        {database_, "--param", "my name=1"},
+        {database_, "--param-text", ":=x"},
         {database_, "--bogus"},
         {database_, "outro.db"},
         {database_, "-e"},
@@ -287,6 +311,73 @@ TEST_F(KorvaSqlTest, AMissingFileIsCreatedEmpty) {
     EXPECT_TRUE(std::filesystem::exists(fresh));
     r = run({fresh, "-e", "select A from T", "--format", "json"});
     EXPECT_EQ(r.out, "[\"A\"]\n[9]\n");
+}
+
+// What cannot be a database gets one clear message, a non-zero status, and stays as it was.
+TEST_F(KorvaSqlTest, AFileThatIsNoDatabaseIsRefusedAndKept) {
+    const auto write = [this](const char* name, const std::string& bytes) {
+        const auto file = folder_ / name;
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    };
+    const auto folder = folder_ / "pasta.db";
+    std::filesystem::create_directory(folder);
+    struct Case {
+        std::filesystem::path path;
+        const char* says;
+    } cases[] = {
+        {folder, "is a folder"},
+        {write("vazio.db", ""), "is an empty file"},
+        {write("texto.db", std::string(5000, 'x')), "ORA-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.filename().string());
+        const std::string before = std::filesystem::is_regular_file(c.path) ? readFile(c.path) : "";
+        const Outcome r = run({c.path.string(), "-e", "select 1 X from DUAL"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one message: " << r.err;
+        if (std::filesystem::is_regular_file(c.path)) {
+            EXPECT_EQ(readFile(c.path), before);
+        }
+        EXPECT_FALSE(std::filesystem::exists(c.path.string() + "-wal"));
+    }
+}
+
+TEST_F(KorvaSqlTest, AReadOnlyFileIsReadWithoutBeingChanged) {
+    ASSERT_EQ(chmod(database_.c_str(), 0444), 0);
+    const std::string before = readFile(database_);
+    const auto modified = std::filesystem::last_write_time(database_);
+    Outcome r = runSql("select count(*) N from PRODUTO", {"--format", "tsv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "N\n3\n");
+    r = runSql("insert into PRODUTO (ID, NOME) values (9, 'X')");
+    EXPECT_EQ(r.status, 1) << "a read-only file took a write";
+    EXPECT_NE(r.err.find("ORA-"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(database_), before);
+    EXPECT_EQ(std::filesystem::last_write_time(database_), modified);
+}
+
+// Another program holds a write transaction: reading goes on; a write waits the busy timeout and
+// then fails saying the database is busy, never hangs.
+TEST_F(KorvaSqlTest, AWriteWaitsForAnotherWriterThenFailsClearly) {
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(database_.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; CREATE TABLE CADEADO (A);", nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(writer);
+    const Outcome read = runSql("select count(*) N from PRODUTO", {"--format", "tsv"});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, "N\n3\n");
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome write = runSql("insert into NOTA (ID, TEXTO) values (1, 'x')");
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_EQ(write.status, 1);
+    EXPECT_NE(write.err.find("ORA-00054"), std::string::npos) << write.err;
+    EXPECT_GE(waited, 4.0) << "the write did not wait for the other writer";
+    EXPECT_LT(waited, 30.0);
 }
 
 TEST_F(KorvaSqlTest, UserLoginNeedsThePasswordFromTheEnvironment) {
@@ -313,6 +404,20 @@ TEST_F(KorvaSqlTest, UserLoginChecksThePassword) {
     unsetenv("KORVA_DB_PASSWORD");
 }
 
+TEST_F(KorvaSqlTest, ADatabaseOfANewerSchemaIsRefusedAndKept) {
+    const std::string plant = makePlantDatabase();
+    {
+        auto owner = korva::korvadb::openAsOwner(plant);
+        owner->execute("insert into KORVA.VERSAO_ESQUEMA (VERSAO, DATA_APLICACAO) values (99, SYSDATE)");
+        owner->close();
+    }
+    const std::string before = readFile(plant);
+    const Outcome r = run({plant, "-e", "select 1 X from DUAL"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("schema version 99"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(plant), before);
+}
+
 TEST_F(KorvaSqlTest, UserLoginEnablesTheRoleWhenItsPasswordIsInTheEnvironment) {
     const std::string plant = makePlantDatabase();
     setenv("KORVA_DB_PASSWORD", "senha-de-teste", 1);
@@ -324,7 +429,7 @@ TEST_F(KorvaSqlTest, UserLoginEnablesTheRoleWhenItsPasswordIsInTheEnvironment) {
         {nullptr, 1, "ORA-01031"},
         {"PAPEL0TESTE", 0, "N\n"},
         {"OUTRA0SENHA", 1, "ORA-01924"},
-        {"X\" OR \"Y", 1, "letters and digits"},
+        {"X\" OR \"Y", 1, "may hold only letters, digits, _, $ and #"},
     };
     for (const auto& c : cases) {
         if (c.rolePassword) {

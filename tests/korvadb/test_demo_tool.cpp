@@ -1,5 +1,6 @@
 // korva-demo-db as a program: its command line, its refusals and what it leaves behind.
 #ifdef KORVA_DEMO_DB_PROGRAM
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -34,9 +35,12 @@ std::string slurp(const fs::path& file) {
 
 class DemoToolTest : public ::testing::Test {
 protected:
-    // Runs the program with only the given KORVA_* variables set.
-    ToolRun run(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment) {
-        std::string command = "env -u KORVA_DB_USER -u KORVA_DB_PASSWORD -u KORVA_ROLE_PASSWORD";
+    // Runs the program with only the given KORVA_* variables set, after the shell's `limits`
+    // (such as "ulimit -f 64").
+    ToolRun run(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment,
+                const std::string& limits = {}) {
+        std::string command = (limits.empty() ? std::string() : limits + "; ") +
+                              "env -u KORVA_DB_USER -u KORVA_DB_PASSWORD -u KORVA_ROLE_PASSWORD";
         for (const auto& [name, value] : environment) {
             command += " " + name + "=" + quoted(value);
         }
@@ -48,7 +52,7 @@ protected:
         const fs::path err = folder_.path() / "err.txt";
         command += " > " + quoted(out.string()) + " 2> " + quoted(err.string());
         ToolRun result;
-        const int raw = std::system(command.c_str());
+        const int raw = std::system(("(" + command + ")").c_str());
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         result.out = slurp(out);
         result.err = slurp(err);
@@ -59,6 +63,13 @@ protected:
         return {{"KORVA_DB_USER", kUser},
                 {"KORVA_DB_PASSWORD", kPassword},
                 {"KORVA_ROLE_PASSWORD", kRolePassword}};
+    }
+
+    void expectNoScratchFiles() {
+        for (const auto& entry : fs::directory_iterator(folder_.path())) {
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+                << "a scratch file was left: " << entry.path().filename();
+        }
     }
 
     TempFolder folder_;
@@ -126,6 +137,11 @@ TEST_F(DemoToolTest, RefusesABadCommandLineWithAClearMessage) {
          2,
          "--clock-offset"},
         {"two files", {file, folder_.file("outro.db")}, credentials(), 2, "only one database file"},
+        {"a role password that could end its quoted name",
+         {file, "--role-password", "PAPEL\" OR \"X"},
+         credentials(),
+         2,
+         "may hold only letters, digits, _, $ and #"},
         {"a user name that is no identifier",
          {file, "--user", "1OPERADOR"},
          credentials(),
@@ -145,16 +161,14 @@ TEST_F(DemoToolTest, RefusesABadCommandLineWithAClearMessage) {
     }
 }
 
-TEST_F(DemoToolTest, AnExistingFileIsReplacedOnlyWithForce) {
+TEST_F(DemoToolTest, AnExistingDatabaseIsReplacedOnlyWithForce) {
     const std::string file = folder_.file("existente.db");
-    {
-        std::ofstream keep(file);
-        keep << "dados que não podem se perder";
-    }
+    ASSERT_EQ(run({file}, credentials()).status, 0);
+    const std::string before = slurp(file);
     ToolRun r = run({file}, credentials());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
-    EXPECT_EQ(slurp(file), "dados que não podem se perder");
+    EXPECT_EQ(slurp(file), before);
 
     r = run({file, "--force", "--boxes", "500"}, credentials());
     ASSERT_EQ(r.status, 0) << r.err;
@@ -162,6 +176,77 @@ TEST_F(DemoToolTest, AnExistingFileIsReplacedOnlyWithForce) {
     EXPECT_NE(r.out.find(" MB"), std::string::npos) << "the file size is reported: " << r.out;
     auto connection = loginWithRole(file);
     EXPECT_EQ(scalar(*connection, "SELECT COUNT(*) FROM KORVA_PCP.LOTE_ENTRADA").toDouble(), 500.0);
+    expectNoScratchFiles();
+}
+
+TEST_F(DemoToolTest, ForceReplacesNothingButAPlantDatabaseOrAnEmptyFile) {
+    const fs::path document = folder_.path() / "documento.txt";
+    std::ofstream(document) << "dados que não podem se perder";
+    const fs::path otherDatabase = folder_.path() / "outro.db";
+    korva::engine::Connection::open(otherDatabase.string())->executeScript("CREATE TABLE T (A NUMBER)");
+    const fs::path fifo = folder_.path() / "fila";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path emptyFolder = folder_.path() / "pasta";
+    fs::create_directory(emptyFolder);
+    const fs::path link = folder_.path() / "atalho.db";
+    fs::create_symlink(document, link);
+    struct Case {
+        fs::path target;
+        const char* says;
+    } cases[] = {
+        {document, "is not a plant database"}, {otherDatabase, "without the plant schema"},
+        {fifo, "is not a regular file"},       {emptyFolder, "is a folder"},
+        {link, "is a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.filename().string());
+        const fs::file_type typeBefore = fs::symlink_status(c.target).type();
+        const std::string contentBefore =
+            fs::is_regular_file(fs::symlink_status(c.target)) ? slurp(c.target) : "";
+        const ToolRun r = run({c.target.string(), "--force"}, credentials());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("replaces only a plant database"), std::string::npos) << r.err;
+        EXPECT_EQ(fs::symlink_status(c.target).type(), typeBefore);
+        if (typeBefore == fs::file_type::regular) {
+            EXPECT_EQ(slurp(c.target), contentBefore);
+        }
+    }
+    EXPECT_EQ(slurp(document), "dados que não podem se perder");
+
+    const std::string empty = folder_.file("vazio.db");
+    std::ofstream(empty).close();
+    const ToolRun r = run({empty, "--force"}, credentials());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(scalar(*loginWithRole(empty), "SELECT COUNT(*) FROM KORVA_PCP.LOTE_ENTRADA").toDouble(), 0.0);
+    expectNoScratchFiles();
+}
+
+TEST_F(DemoToolTest, ARunStoppedByTheFileSizeLimitKeepsTheOldFileAndLeavesNothingBehind) {
+    const std::string file = folder_.file("limite.db");
+    ASSERT_EQ(run({file}, credentials()).status, 0);
+    const std::string before = slurp(file);
+    // 4 MB: far less than 20,000 boxes take.
+    const ToolRun r = run({file, "--force", "--boxes", "20000"}, credentials(), "ulimit -f 8192");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("cannot make " + file), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(file + " is as it was"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("rollback"), std::string::npos) << "the first failure is the one told: " << r.err;
+    EXPECT_EQ(slurp(file), before) << "the existing database was damaged";
+    EXPECT_GT(scalar(*loginWithRole(file), "SELECT COUNT(*) FROM KORVA_PCP.LOTE_ENTRADA").toDouble(), 0.0);
+    expectNoScratchFiles();
+
+    // What a run killed outright left behind is cleared by the next run; another program's file
+    // of a similar name is not.
+    const std::string fresh = folder_.file("novo.db");
+    std::ofstream(fresh + ".tmp-999999999") << "restos";
+    std::ofstream(fresh + ".tmp-999999999-wal") << "restos";
+    std::ofstream(fresh + ".tmp-anotacoes") << "de outra pessoa";
+    EXPECT_EQ(run({fresh, "--boxes", "20000"}, credentials(), "ulimit -f 8192").status, 1);
+    EXPECT_TRUE(fs::exists(fresh + ".tmp-anotacoes"));
+    fs::remove(fresh + ".tmp-anotacoes");
+    EXPECT_FALSE(fs::exists(fresh)) << "a half-made database was left under the name asked for";
+    expectNoScratchFiles();
 }
 
 TEST_F(DemoToolTest, ResetCredentialsGivesAnExistingFileNewPasswordsAndKeepsItsData) {

@@ -237,6 +237,12 @@ TEST_F(SecurityTest, ChangingTheRolePasswordRetiresTheOldOne) {
     TempFolder folder;
     const std::string file = folder.file("papel.db");
     auto owner = korva::korvadb::create(file, testCredentials());
+    // The one rule of role passwords holds where a password is set.
+    EXPECT_THROW(korva::korvadb::setRolePassword(*owner, "NOVA\" SENHA"), std::invalid_argument);
+    EXPECT_EQ(errorCodeOf(*korva::korvadb::login(file, kUser, kPassword),
+                          std::string("SET ROLE KORVA_USER IDENTIFIED BY ") + kRolePassword),
+              0)
+        << "a refused password retires nothing";
     korva::korvadb::setRolePassword(*owner, "NOVASENHADOPAPEL2024");
     auto connection = korva::korvadb::login(file, kUser, kPassword);
     EXPECT_EQ(errorCodeOf(*connection, std::string("SET ROLE KORVA_USER IDENTIFIED BY ") + kRolePassword),
@@ -263,6 +269,8 @@ TEST_F(SecurityTest, NoPasswordHasABuiltInValue) {
         {"no user", with("", "senha", "PAPEL")},
         {"a user name with a quote", with("O'PERADOR", "senha", "PAPEL")},
         {"a user name over 30 characters", with("OPERADOR_COM_UM_NOME_LONGO_DEMAIS", "senha", "PAPEL")},
+        {"a role password that could end its quoted name", with("OPERADOR", "senha", "PAPEL\" OR \"X")},
+        {"a role password with a blank", with("OPERADOR", "senha", "PAPEL NOVO")},
     };
     TempFolder folder;
     for (const CredentialCase& c : cases) {

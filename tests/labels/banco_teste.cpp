@@ -39,7 +39,7 @@ PlantaTemporaria::PlantaTemporaria(const std::string& prefixo) {
     korvadb::Credentials credenciais;
     credenciais.user = "OPERADOR";
     credenciais.password = "senha-de-teste-etiquetas";
-    credenciais.rolePassword = "papel-de-teste-etiquetas";
+    credenciais.rolePassword = "PAPEL_DE_TESTE_ETIQUETAS";
     dono_ = korvadb::create(pasta_ + "/planta.db", credenciais);
 }
 

@@ -1,10 +1,20 @@
 // korva-host as an operator or a script runs it.
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "korva/korvadb/demo.h"
+#include "korva/korvadb/korvadb.h"
 #include "library_test_support.h"
 
 namespace korva::library::testing {
@@ -98,6 +108,11 @@ TEST_F(Host, FailuresAreNamedAndEndNonZero) {
          {{"KORVA_ROLE_PASSWORD", QStringLiteral("WRONG")}},
          1,
          {"role KORVA_USER", "KORVA_ROLE_PASSWORD"}},
+        {"a role password that could end its quoted name",
+         {},
+         {{"KORVA_ROLE_PASSWORD", QStringLiteral("X\" OR \"Y")}},
+         1,
+         {"may hold only letters, digits, _, $ and #"}},
         {"no database file",
          {QStringLiteral("--database"), missing},
          {},
@@ -154,6 +169,247 @@ TEST_F(Host, HelpNeedsNoDisplay) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.out.find("korva-host [--database FILE] [--company N] [--language N] [--modeless]"),
               std::string::npos);
+}
+
+std::string fileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Unattended runs (the headless demo) on the demo data: every fault ends the run with a message on
+// standard error and a non-zero status, and nothing waits for a click.
+class HostDemo : public Host {
+protected:
+    void SetUp() override {
+        korvadb::loadDemoData(plant_.owner());
+        ASSERT_TRUE(output_.isValid());
+    }
+    QString script(const QStringList& codes) const {
+        const QString file = QDir(output_.path()).filePath(QStringLiteral("codes.txt"));
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write((codes.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        return file;
+    }
+    QStringList demo(const QString& scriptFile, const QString& database, int company = 1) const {
+        return {QStringLiteral("--database"),    database,
+                QStringLiteral("--company"),     QString::number(company),
+                QStringLiteral("--demo-script"), scriptFile,
+                QStringLiteral("--screenshots"), QDir(output_.path()).filePath(QStringLiteral("shots"))};
+    }
+    QProcessEnvironment demoEnvironment() const {
+        QProcessEnvironment environment = this->environment();
+        environment.insert(QStringLiteral("ClientName"), QStringLiteral("TERMINAL02"));
+        return environment;
+    }
+    QStringList summaryLines() const {
+        QFile file(QDir(output_.path()).filePath(QStringLiteral("shots/summary.txt")));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QString database() const { return QString::fromStdString(plant_.file()); }
+
+    QTemporaryDir output_;
+};
+
+TEST_F(HostDemo, TheSummaryRecordsWhatEachReadShowedTheAlertsText) {
+    HostRun run = runHost(host_, demo(script({"1000000001", "1000000099"}), database()), demoEnvironment());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    QStringList lines = summaryLines();
+    ASSERT_EQ(lines.size(), 2) << run.err;
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("Produto: "))) << lines[0].toStdString();
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("alert"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("alert \"Caixa não localizada !\"")))
+        << lines[1].toStdString();
+
+    // Company 2 widens the box number by its factory code, past the end of this label.
+    run = runHost(host_, demo(script({"RE1000000020"}), database(), 2), demoEnvironment());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    lines = summaryLines();
+    ASSERT_EQ(lines.size(), 1) << run.err;
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("alert \"Código de barra inválido !\"")))
+        << lines[0].toStdString();
+}
+
+TEST_F(HostDemo, AStartUpFailureEndsTheRunOnStandardError) {
+    const QString script = this->script({"1000000001"});
+    const QString missingScript = QDir(output_.path()).filePath(QStringLiteral("nenhum.txt"));
+    struct Case {
+        const char* title;
+        QString script;
+        std::map<QString, QString> environment;
+        const char* says;
+    } cases[] = {
+        {"wrong password", script, {{"KORVA_DB_PASSWORD", QStringLiteral("errada")}}, "ORA-01017"},
+        {"wrong role password",
+         script,
+         {{"KORVA_ROLE_PASSWORD", QStringLiteral("ERRADA")}},
+         "role KORVA_USER"},
+        {"missing script", missingScript, {}, "cannot read the barcode list"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.title);
+        QProcessEnvironment environment = demoEnvironment();
+        for (const auto& [name, value] : test.environment) {
+            environment.insert(name, value);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const HostRun run = runHost(host_, demo(test.script, database()), environment);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find(test.says), std::string::npos) << run.err;
+        EXPECT_LT(clock.elapsed(), 30000) << "the run waited for somebody";
+    }
+}
+
+// Another program holds a write transaction: the host and the screen keep reading (WAL); the
+// handover rows live in the session's own table and wait for nobody.
+TEST_F(HostDemo, ReadsGoOnWhileAnotherProgramHoldsAWriteTransaction) {
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(plant_.file().c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; CREATE TABLE CADEADO (A);", nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(writer);
+    const HostRun run = runHost(host_, demo(script({"1000000001"}), database()), demoEnvironment());
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const QStringList lines = summaryLines();
+    ASSERT_EQ(lines.size(), 1) << run.err;
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("Produto: "))) << lines[0].toStdString();
+}
+
+// A program that locks the file exclusively keeps even readers out: the host waits the busy
+// timeout, then says the database is busy (no login hint) and ends.
+TEST_F(HostDemo, ALockedDatabaseEndsTheRunSayingItIsBusy) {
+    ASSERT_EQ(
+        sqlite3_exec(plant_.owner().raw(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    const std::filesystem::path locked = plant_.folder() / "trancado.db";
+    std::filesystem::copy_file(plant_.file(), locked);
+    sqlite3* locker = nullptr;
+    ASSERT_EQ(sqlite3_open(locked.c_str(), &locker), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(locker, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; CREATE TABLE CADEADO (A);",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(locker);
+    const HostRun run = runHost(host_, demo(script({"1000000001"}), QString::fromStdString(locked.string())),
+                                demoEnvironment());
+    sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(locker);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("ORA-00054"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("KORVA_USER_NAME"), std::string::npos) << run.err;
+}
+
+TEST_F(HostDemo, ADatabaseGarbledWhileTheScreenReadsEndsTheRunWithTheSummaryWritten) {
+    const QStringList codes = {"1000000001", "1000000006", "1000000015", "1000000019",
+                               "1000000021", "1000000002", "1000000003", "1000000004"};
+    QProcess host;
+    host.setProcessEnvironment(demoEnvironment());
+    host.start(host_, demo(script(codes), database()));
+    QElapsedTimer clock;
+    clock.start();
+    while (summaryLines().isEmpty() && clock.elapsed() < 30000 && host.state() != QProcess::NotRunning) {
+        QThread::msleep(20);
+    }
+    ASSERT_EQ(summaryLines().size(), 1) << "the summary is written as the run goes";
+    // Emptied in place, then garbage where the tables were.
+    const auto size = std::filesystem::file_size(plant_.file());
+    std::filesystem::resize_file(plant_.file(), 0);
+    std::ofstream(plant_.file(), std::ios::binary | std::ios::in | std::ios::out)
+        << std::string(static_cast<std::size_t>(size), '\x5a');
+    if (!host.waitForFinished(60000)) {
+        host.kill();
+        host.waitForFinished();
+        FAIL() << "korva-host hung on the garbled database";
+    }
+    const std::string err = host.readAllStandardError().toStdString();
+    EXPECT_EQ(host.exitCode(), 1) << err;
+    EXPECT_NE(err.find("failed"), std::string::npos) << err;
+    const QStringList lines = summaryLines();
+    EXPECT_EQ(lines.size(), codes.size()) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.join('\n').contains(QStringLiteral("error \""))) << lines.join('\n').toStdString();
+}
+
+// korva-host on a file that is no usable plant database: one message each, no login hint where
+// the login is not the fault, and the file as it was.
+TEST_F(Host, EachFaultOfTheDatabaseFileHasItsOwnMessageAndTheFileIsKept) {
+    const std::filesystem::path folder = plant_.folder();
+    // Copies below take the main file alone: everything in it first.
+    ASSERT_EQ(
+        sqlite3_exec(plant_.owner().raw(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    const auto write = [](const std::filesystem::path& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    };
+    const std::filesystem::path empty = write(folder / "vazio.db", "");
+    const std::filesystem::path garbage = write(folder / "lixo.db", std::string(8192, '\x7f'));
+    const std::filesystem::path directory = folder / "pasta.db";
+    std::filesystem::create_directory(directory);
+    const std::filesystem::path other = folder / "outro.db";
+    engine::Connection::open(other.string())->executeScript("CREATE TABLE T (A NUMBER)");
+    const std::filesystem::path newer = folder / "nova.db";
+    std::filesystem::copy_file(plant_.file(), newer);
+    {
+        auto owner = korvadb::openAsOwner(newer.string());
+        owner->execute("INSERT INTO KORVA.VERSAO_ESQUEMA (VERSAO, DATA_APLICACAO) VALUES (99, SYSDATE)");
+        owner->close();
+    }
+    const std::filesystem::path truncated = folder / "cortado.db";
+    {
+        const std::string whole = fileBytes(plant_.file());
+        write(truncated, whole.substr(0, 8192));
+    }
+    struct Case {
+        std::filesystem::path file;
+        const char* says;
+    } cases[] = {
+        {empty, "is empty"},          {garbage, "cannot read the database file"},
+        {directory, "is a folder"},   {other, "holds no plant database"},
+        {newer, "schema version 99"}, {truncated, "korva-host: "},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.file.filename().string());
+        const bool isFile = std::filesystem::is_regular_file(test.file);
+        const std::string before = isFile ? fileBytes(test.file) : std::string();
+        const HostRun run = runHost(host_,
+                                    {QStringLiteral("--smoke"), QStringLiteral("--database"),
+                                     QString::fromStdString(test.file.string())},
+                                    environment());
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find(test.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("KORVA_USER_NAME"), std::string::npos) << "not a login fault: " << run.err;
+        EXPECT_EQ(run.err.find("does not exist"), std::string::npos) << run.err;
+        if (isFile) {
+            EXPECT_EQ(fileBytes(test.file), before) << "the file was changed";
+        }
+    }
+}
+
+// The session handover lives in the session's own table: a file nobody may write serves the
+// host as it is, and stays as it was.
+TEST_F(Host, AReadOnlyDatabaseFileServesTheSessionUnchanged) {
+    ASSERT_EQ(
+        sqlite3_exec(plant_.owner().raw(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    const std::filesystem::path readOnly = plant_.folder() / "somente-leitura.db";
+    std::filesystem::copy_file(plant_.file(), readOnly);
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    const std::string before = fileBytes(readOnly);
+    const HostRun run = runHost(
+        host_,
+        {QStringLiteral("--smoke"), QStringLiteral("--database"), QString::fromStdString(readOnly.string())},
+        environment());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("session handed over"), std::string::npos) << run.out;
+    EXPECT_EQ(fileBytes(readOnly), before) << "the read-only file was changed";
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // korva-demo-db: creates a plant database file with the demo set or a plant-scale set.
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,7 +12,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "korva/engine/error.h"
 #include "korva/korvadb/demo.h"
 #include "korva/korvadb/korvadb.h"
 #include "options.h"
@@ -19,12 +21,76 @@ namespace {
 namespace fs = std::filesystem;
 using korva::demodb::Options;
 
-// The file and the companions SQLite may keep beside it.
-void removeDatabaseFiles(const fs::path& file) {
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+// The companions SQLite may keep beside a database file.
+void removeCompanions(const fs::path& file) {
     std::error_code ignored;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    for (const char* suffix : kCompanions) {
         fs::remove(fs::path(file.string() + suffix), ignored);
     }
+}
+
+// The file and its companions.
+void removeDatabaseFiles(const fs::path& file) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    removeCompanions(file);
+}
+
+// Scratch files of earlier runs that were killed outright (no handler runs on SIGKILL): their
+// process is gone, so nothing will finish or remove them.
+void removeStaleScratchFiles(const fs::path& file) {
+    const std::string prefix = file.filename().string() + ".tmp-";
+    std::error_code error;
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) {
+            continue;
+        }
+        const std::string rest = name.substr(prefix.size());
+        const std::size_t digits = rest.find_first_not_of("0123456789");
+        const std::string pid = rest.substr(0, digits);
+        const std::string suffix = digits == std::string::npos ? std::string() : rest.substr(digits);
+        if (pid.empty() || pid.size() > 9 ||
+            (!suffix.empty() && suffix != "-wal" && suffix != "-shm" && suffix != "-journal")) {
+            continue;
+        }
+        if (::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) {
+            fs::remove(entry.path(), error);
+        }
+    }
+}
+
+// Why `file` may not be replaced; empty when it may. Only a regular file that is empty or holds
+// a plant database is replaced: never a device, a FIFO, a folder, a link or someone's document.
+std::string replaceRefusal(const fs::path& file) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(file, error);
+    switch (status.type()) {
+        case fs::file_type::not_found:
+            return {};
+        case fs::file_type::regular:
+            break;
+        case fs::file_type::directory:
+            return "is a folder";
+        case fs::file_type::symlink:
+            return "is a symbolic link";
+        default:
+            return "is not a regular file (a device, FIFO or socket)";
+    }
+    if (fs::file_size(file, error) == 0 && !error) {
+        return {};
+    }
+    try {
+        if (!korva::korvadb::schemaVersionOfFile(file.string())) {
+            return "is a database without the plant schema";
+        }
+    } catch (const std::exception&) {
+        return "is not a plant database";
+    }
+    return {};
 }
 
 // Shows how far a long load is: one updated line on a terminal, a line per stage otherwise.
@@ -150,26 +216,41 @@ int main(int argc, char** argv) {
     if (options.resetCredentials) {
         return resetCredentials(options);
     }
-    if (fs::exists(file) && !options.force) {
+    std::error_code ignored;
+    if (fs::exists(fs::symlink_status(file, ignored)) && !options.force) {
         std::cerr << "korva-demo-db: " << options.file << " already exists; give --force to replace it\n";
         return 1;
     }
+    if (const std::string refusal = replaceRefusal(file); !refusal.empty()) {
+        std::cerr << "korva-demo-db: " << options.file << " " << refusal
+                  << "; --force replaces only a plant database or an empty file\n";
+        return 1;
+    }
+    // Over the file-size limit a write fails (and the run cleans up) instead of killing it.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Built beside the target and moved into place only when complete: a failure leaves any
     // existing file as it was.
     const fs::path scratch(options.file + ".tmp-" + std::to_string(getpid()));
-    removeDatabaseFiles(scratch);
     try {
-        build(options, scratch);
-        if (fs::exists(file)) {
-            removeDatabaseFiles(file);
-        }
-        fs::rename(scratch, file);
-        return 0;
-    } catch (const korva::engine::Error& error) {
-        std::cerr << "korva-demo-db: " << error.what() << "\n";
-    } catch (const std::exception& error) {
-        std::cerr << "korva-demo-db: " << error.what() << "\n";
+        removeStaleScratchFiles(file);
+    } catch (const fs::filesystem_error&) {
+        // Leftovers that cannot be listed stay; this run does not depend on them.
     }
     removeDatabaseFiles(scratch);
+    const bool existed = fs::exists(fs::symlink_status(file, ignored));
+    try {
+        build(options, scratch);
+        // The complete file takes the old one's place in one step; the old one's journal
+        // companions would not fit the new file.
+        removeCompanions(file);
+        fs::rename(scratch, file);
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "korva-demo-db: cannot make " << options.file << ": " << error.what() << "\n";
+    }
+    removeDatabaseFiles(scratch);
+    std::cerr << "korva-demo-db: "
+              << (existed ? options.file + " is as it was" : std::string("nothing was made"))
+              << " (a full disk or the file-size limit stops a run like this)\n";
     return 1;
 }

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "korva/engine/role_password.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -97,6 +99,9 @@ Options parseOptions(const std::vector<std::string>& args,
             "no password for the role KORVA_USER: set KORVA_ROLE_PASSWORD (or give "
             "--role-password)");
     }
+    if (auto problem = engine::rolePasswordProblem(options.rolePassword)) {
+        throw std::invalid_argument("the password of the role KORVA_USER " + *problem);
+    }
     return options;
 }
 
@@ -115,7 +120,7 @@ const char* usageText() {
            "  --company N           the user's default company (default 1)\n"
            "  --clock-offset S      the server clock runs S seconds ahead (negative: behind) of the machine\n"
            "  --seed N              seed of the plant-scale set (same seed and N: same data)\n"
-           "  --force               replace FILE when it exists\n"
+           "  --force               replace FILE when it is a plant database or an empty file\n"
            "  --reset-credentials   keep FILE's data; give its login user and role the passwords\n"
            "                        given now (local administration as the file's owner)\n"
            "  --help                this text\n"

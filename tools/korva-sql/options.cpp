@@ -1,17 +1,78 @@
 #include "options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace korva::sql {
 
 namespace {
 
-bool looksNumeric(const std::string& text) {
-    // Digits with an optional sign, point and exponent; from_chars alone would also take "inf".
-    size_t i = (text.size() > 1 && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
-    return i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.');
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Digits, an optional sign, point and exponent, and nothing else ("inf", "0x1A" stay text).
+// Returns the number of significant digits, or nullopt when the text is not such a number or
+// carries a leading zero that a number would lose ("00012" is a code, not twelve).
+std::optional<int> significantDigits(const std::string& text) {
+    size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
+    const size_t integerStart = i;
+    while (i < text.size() && isDigit(text[i])) {
+        ++i;
+    }
+    const size_t integerDigits = i - integerStart;
+    if (integerDigits > 1 && text[integerStart] == '0') {
+        return std::nullopt;
+    }
+    size_t fractionDigits = 0;
+    if (i < text.size() && text[i] == '.') {
+        const size_t fractionStart = ++i;
+        while (i < text.size() && isDigit(text[i])) {
+            ++i;
+        }
+        fractionDigits = i - fractionStart;
+    }
+    if (integerDigits + fractionDigits == 0) {
+        return std::nullopt;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+            ++i;
+        }
+        const size_t exponentStart = i;
+        while (i < text.size() && isDigit(text[i])) {
+            ++i;
+        }
+        if (i == exponentStart) {
+            return std::nullopt;
+        }
+    }
+    if (i != text.size()) {
+        return std::nullopt;
+    }
+    // Zeros before the first other digit carry no precision ("0.0005" has one).
+    int significant = 0;
+    bool started = false;
+    for (size_t k = integerStart; k < text.size() && text[k] != 'e' && text[k] != 'E'; ++k) {
+        if (isDigit(text[k]) && (started || text[k] != '0')) {
+            started = true;
+            ++significant;
+        }
+    }
+    return significant;
+}
+
+// A bind name is what the SQL text can write after ':'.
+bool bindableName(const std::string& name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return std::isalnum(byte) != 0 || c == '_' || c == '$' || c == '#' || byte >= 0x80;
+    });
 }
 
 Format parseFormat(const std::string& text) {
@@ -27,19 +88,25 @@ Format parseFormat(const std::string& text) {
     throw std::invalid_argument("unknown format '" + text + "' (table, tsv or json)");
 }
 
-std::pair<std::string, engine::Value> parseParam(const std::string& text) {
+std::pair<std::string, engine::Value> parseParam(const std::string& option, const std::string& text) {
     const size_t equals = text.find('=');
     if (equals == std::string::npos) {
-        throw std::invalid_argument("--param needs NAME=VALUE, got '" + text + "'");
+        throw std::invalid_argument(option + " needs NAME=VALUE, got '" + text + "'");
     }
     std::string name = text.substr(0, equals);
     if (!name.empty() && name.front() == ':') {
         name.erase(0, 1);
     }
     if (name.empty()) {
-        throw std::invalid_argument("--param needs a name before '=': '" + text + "'");
+        throw std::invalid_argument(option + " needs a name before '=': '" + text + "'");
     }
-    return {name, parseParamValue(text.substr(equals + 1))};
+    if (!bindableName(name)) {
+        throw std::invalid_argument(
+            option + " name '" + name +
+            "' can never be bound: a bind name holds only letters, digits, _, $ and #");
+    }
+    const std::string value = text.substr(equals + 1);
+    return {name, option == "--param" ? parseParamValue(value) : engine::Value(value)};
 }
 
 // "--name value" or "--name=value"; advances i past what it used.
@@ -57,7 +124,11 @@ std::string optionValue(const std::vector<std::string>& args, size_t& i, const s
 }  // namespace
 
 engine::Value parseParamValue(const std::string& text) {
-    if (!looksNumeric(text)) {
+    // A whole number within 64 bits is kept exactly; a double keeps 15 significant digits for
+    // certain. A value that would lose a digit stays text.
+    constexpr int kExactDigits = 15;
+    const std::optional<int> digits = significantDigits(text);
+    if (!digits) {
         return engine::Value(text);
     }
     const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
@@ -66,6 +137,9 @@ engine::Value parseParamValue(const std::string& text) {
     auto [wholeEnd, wholeError] = std::from_chars(begin, end, whole);
     if (wholeError == std::errc() && wholeEnd == end) {
         return engine::Value(whole);
+    }
+    if (*digits > kExactDigits) {
+        return engine::Value(text);
     }
     double real = 0.0;
     auto [realEnd, realError] = std::from_chars(begin, end, real);
@@ -93,8 +167,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.help = true;
         } else if (name == "-e") {
             options.statements.push_back(optionValue(args, i, name, inlineValue, false));
-        } else if (name == "--param") {
-            options.params.push_back(parseParam(optionValue(args, i, name, inlineValue, hasInline)));
+        } else if (name == "--param" || name == "--param-text") {
+            options.params.push_back(parseParam(name, optionValue(args, i, name, inlineValue, hasInline)));
         } else if (name == "--format") {
             options.format = parseFormat(optionValue(args, i, name, inlineValue, hasInline));
         } else if (name == "--user") {
@@ -117,16 +191,19 @@ Options parseOptions(const std::vector<std::string>& args) {
 }
 
 const char* usageText() {
-    return "Usage: korva-sql DB [-e SQL]... [--param NAME=VALUE]... [--format table|tsv|json]\n"
-           "                    [--translate] [--user NAME]\n"
+    return "Usage: korva-sql DB [-e SQL]... [--param NAME=VALUE]... [--param-text NAME=VALUE]...\n"
+           "                    [--format table|tsv|json] [--translate] [--user NAME]\n"
            "\n"
            "Runs Oracle-dialect statements on an embedded plant database file (created empty when\n"
-           "it does not exist), opened as its owner.\n"
+           "it does not exist), opened as its owner. A file nobody may write is only read.\n"
            "\n"
            "  -e SQL             run this statement; may be repeated. Without -e the statements\n"
            "                     are read from standard input: a statement ends with ';' at the\n"
            "                     end of a line, a block (BEGIN ... END;) with a line holding only '/'.\n"
-           "  --param NAME=VALUE bind :NAME; the value is a number when it reads as one, else text.\n"
+           "  --param NAME=VALUE bind :NAME; the value is a number when it reads as one and\n"
+           "                     survives as one (at most 15 significant digits, no leading\n"
+           "                     zero: 00012 and a 44-digit barcode stay text), else text.\n"
+           "  --param-text NAME=VALUE  bind :NAME to VALUE as text, whatever it looks like.\n"
            "  --format FORMAT    table (default), tsv, or json (one array per row, the column\n"
            "                     names first; null as null, dates as \"YYYY-MM-DD HH:MM:SS\").\n"
            "  --translate        print each statement as handed to SQLite, without running it.\n"

@@ -14,7 +14,7 @@ enum class Format { Table, Tsv, Json };
 struct Options {
     std::string database;
     std::vector<std::string> statements;                        // -e, in order
-    std::vector<std::pair<std::string, engine::Value>> params;  // --param
+    std::vector<std::pair<std::string, engine::Value>> params;  // --param, --param-text
     Format format = Format::Table;
     bool translate = false;
     std::optional<std::string> user;  // --user: log in instead of opening as the owner
@@ -24,7 +24,8 @@ struct Options {
 // Refuses a bad command line with std::invalid_argument carrying the reason.
 Options parseOptions(const std::vector<std::string>& args);
 
-// A --param value: a number when the whole text reads as one, else the text.
+// A --param value: a number when the whole text reads as one and keeps every digit as a number,
+// else the text.
 engine::Value parseParamValue(const std::string& text);
 
 const char* usageText();

@@ -9,6 +9,7 @@
 
 #include "korva/data/database.h"
 #include "korva/korvadb/embedded_driver.h"
+#include "korva/engine/role_password.h"
 #include "printer.h"
 #include "translator.h"
 
@@ -74,13 +75,10 @@ void runOne(engine::Connection& connection, const Statement& statement, const en
 // session's national language settings.
 void setUpSession(engine::Connection& connection, const std::string& rolePassword) {
     // The password goes into the statement text: it may hold only what a role password holds.
-    const bool plain = !rolePassword.empty() &&
-                       std::all_of(rolePassword.begin(), rolePassword.end(),
-                                   [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-    if (!plain) {
-        throw std::runtime_error("KORVA_ROLE_PASSWORD may hold only letters and digits");
+    if (auto problem = engine::rolePasswordProblem(rolePassword)) {
+        throw std::runtime_error("KORVA_ROLE_PASSWORD " + *problem);
     }
-    connection.execute("SET ROLE KORVA_USER IDENTIFIED BY \"" + rolePassword + "\"");
+    connection.execute(engine::setRoleStatement("KORVA_USER", rolePassword));
     connection.execute("BEGIN KORVA.SET_NLS_PARAMETERS; END;");
 }
 
@@ -113,7 +111,41 @@ std::vector<Statement> scriptStatements(std::string_view script) {
     return statements;
 }
 
+namespace {
+
+// A path that is there but can hold no database is refused before anything opens it, so that
+// nothing is created or changed.
+void checkDatabasePath(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) {
+        return;
+    }
+    if (std::filesystem::is_directory(status)) {
+        throw std::runtime_error(path + " is a folder, not a database file");
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        throw std::runtime_error(path + " is not a regular file, not a database file");
+    }
+    if (std::filesystem::file_size(path, error) == 0 && !error) {
+        throw std::runtime_error(path +
+                                 " is an empty file, not a database (a new database is made only where no "
+                                 "file is)");
+    }
+#ifdef KORVA_HAVE_KORVADB
+    const std::optional<int> version = korvadb::schemaVersionOfFile(path);
+    if (version && *version > korvadb::kSchemaVersion) {
+        throw std::runtime_error(path + " has plant schema version " + std::to_string(*version) +
+                                 "; this korva-sql knows version " + std::to_string(korvadb::kSchemaVersion) +
+                                 " at most");
+    }
+#endif
+}
+
+}  // namespace
+
 std::shared_ptr<engine::Connection> openDatabase(const Options& options) {
+    checkDatabasePath(options.database);
     const bool exists = std::filesystem::exists(options.database);
     if (options.user) {
         const char* password = std::getenv("KORVA_DB_PASSWORD");

@@ -33,7 +33,14 @@ using RoleVerifier = std::function<void(Connection&, const std::string& role, co
 struct OpenOptions {
     bool create = true;           // create the file when missing
     int busyTimeoutMs = 5000;
+    // Reading only: no write, no journal switch. A file nobody may write (no write permission
+    // bit, or none for this process) is always opened so.
+    bool readOnly = false;
 };
+
+// Whether `path` is an existing file marked read-only: it has no write permission bit, or this
+// process may not write it. Such a file is read and never changed, even by root.
+bool isReadOnlyFile(const std::string& path);
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:

@@ -44,6 +44,11 @@ void install(engine::Connection& connection, bool asOwner);
 // The schema version a database records; nullopt when the file holds no plant schema.
 std::optional<int> schemaVersion(engine::Connection& connection);
 
+// The schema version the file at `path` records, read without changing the file; nullopt for an
+// empty file or a database without the plant schema. Throws engine::Error when the file is no
+// database at all.
+std::optional<int> schemaVersionOfFile(const std::string& path);
+
 // Sets the password of the role KORVA_USER, as the owner.
 void setRolePassword(engine::Connection& owner, const std::string& rolePassword);
 

@@ -11,6 +11,8 @@ enum class Bevel { None, Lowered, Raised };
 
 class Panel : public QFrame {
     Q_OBJECT
+    // Readable by name, so that a process holding another copy of this layer can read it too.
+    Q_PROPERTY(QString caption READ caption WRITE setCaption)
 
 public:
     explicit Panel(QWidget* parent = nullptr);

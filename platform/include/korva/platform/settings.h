@@ -73,8 +73,4 @@ std::optional<QString> readSecret(Secret secret);
 // environment variable ... or store it in the system keyring (...)").
 std::string missingSecretMessage(Secret secret);
 
-// Whether a role password may be written into a SET ROLE statement: letters, digits, _, $ and #
-// only, so that it can never end the quoted name it stands in.
-bool plainRolePassword(const QString& password);
-
 }  // namespace korva::platform

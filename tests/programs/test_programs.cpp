@@ -1,0 +1,128 @@
+// Every program and benchmark answers --help with its usage and refuses an option it does not
+// know, without making anything: no database generated under the option's name, no file left.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::pair<std::string, std::string>> programs() {
+    std::vector<std::pair<std::string, std::string>> list;
+    std::stringstream text(KORVA_PROGRAMS);
+    std::string entry;
+    while (std::getline(text, entry, '|')) {
+        const auto equals = entry.find('=');
+        list.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    return list;
+}
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class Programs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        folder_ = fs::temp_directory_path() / ("korva-programs-" + std::to_string(random()));
+        work_ = folder_ / "work";
+        fs::create_directories(work_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    // Runs `program argument` in an empty folder, with no input and a time limit.
+    Outcome run(const std::string& program, const std::string& argument) {
+        const fs::path out = folder_ / "out", err = folder_ / "err";
+        const std::string command = "cd '" + work_.string() + "' && timeout 60 '" + program + "' '" +
+                                    argument + "' < /dev/null > '" + out.string() + "' 2> '" + err.string() +
+                                    "'";
+        const int raw = std::system(command.c_str());
+        Outcome outcome;
+        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        outcome.out = slurp(out);
+        outcome.err = slurp(err);
+        return outcome;
+    }
+
+    bool workFolderIsEmpty() const { return fs::is_empty(work_); }
+
+    fs::path folder_;
+    fs::path work_;
+};
+
+TEST_F(Programs, EachAnswersHelpWithItsUsage) {
+    ASSERT_FALSE(programs().empty());
+    for (const auto& [name, path] : programs()) {
+        SCOPED_TRACE(name);
+        const Outcome outcome = run(path, "--help");
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        std::string usage = outcome.out;
+        for (char& c : usage) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        EXPECT_NE(usage.find("usage"), std::string::npos) << outcome.out;
+        EXPECT_TRUE(workFolderIsEmpty()) << "--help made a file";
+    }
+}
+
+TEST_F(Programs, EachRefusesAnUnknownOption) {
+    for (const auto& [name, path] : programs()) {
+        SCOPED_TRACE(name);
+        const Outcome outcome = run(path, "--no-such-option");
+        EXPECT_NE(outcome.status, 0) << outcome.out << outcome.err;
+        EXPECT_NE(outcome.status, -1) << "it did not end by itself";
+        EXPECT_NE(outcome.err.find("--no-such-option"), std::string::npos) << outcome.err;
+        EXPECT_TRUE(workFolderIsEmpty()) << "an unknown option made a file";
+    }
+}
+
+TEST_F(Programs, TheReaderSimulatorRefusesADeviceThatIsNoTerminal) {
+    std::string simulator;
+    for (const auto& [name, path] : programs()) {
+        if (name == "korva-reader-sim") {
+            simulator = path;
+        }
+    }
+    if (simulator.empty()) {
+        GTEST_SKIP() << "korva-reader-sim is not built";
+    }
+    const fs::path file = folder_ / "arquivo.txt";
+    std::ofstream(file) << "not a serial line";
+    for (const std::string device : {std::string("/dev/null"), file.string()}) {
+        SCOPED_TRACE(device);
+        const fs::path err = folder_ / "err";
+        const std::string command =
+            "timeout 30 '" + simulator + "' '" + device + "' 1000000001 2> '" + err.string() + "'";
+        const int raw = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+        const std::string message = slurp(err);
+        EXPECT_NE(message.find("is not a serial device"), std::string::npos) << message;
+        EXPECT_EQ(message.find("Inappropriate ioctl"), std::string::npos) << message;
+    }
+    EXPECT_EQ(slurp(file), "not a serial line");
+}
+
+}  // namespace
