@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QTextStream>
@@ -76,6 +78,10 @@ QString modalText(QWidget& modal) {
         QString text = caption.isValid() ? caption.toString() : QString();
         if (auto* label = qobject_cast<QLabel*>(part)) {
             text = label->text();
+        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(part)) {
+            text = memo->toPlainText();  // the error box words its failure in a memo
+        } else if (auto* rich = qobject_cast<QTextEdit*>(part)) {
+            text = rich->toPlainText();
         }
         if (!text.trimmed().isEmpty() && part->isVisibleTo(&modal)) {
             texts << text.simplified();
@@ -277,6 +283,11 @@ QString DemoRunner::summaryOf(QWidget& form) const {
 
 void DemoRunner::recordResult() {
     QWidget* form = screen();
+    // A read still inside a message of its own (the error box, an alert) has not ended yet.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != form) {
+        QTimer::singleShot(kSettleMs, this, [this] { recordResult(); });
+        return;
+    }
     const QString code = barcodes_[next_].section(QLatin1Char(' '), 0, 0);
     const QString name = QStringLiteral("%1-%2").arg(next_ + 1, 2, 10, QLatin1Char('0')).arg(code.left(16));
     if (!form) {

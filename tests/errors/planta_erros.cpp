@@ -27,7 +27,7 @@ Planta::Planta() {
     korvadb::Credentials credenciais;
     credenciais.user = "OPERADOR";
     credenciais.password = "senha-de-teste-erros";
-    credenciais.rolePassword = "papel-de-teste-erros";
+    credenciais.rolePassword = "papel_de_teste_erros";
     dono_ = korvadb::create(arquivo_, credenciais);
     korvadb::loadDemoData(*dono_);
     dataBase_ = std::make_unique<data::TDatabase>(library::kDatabaseName);

@@ -272,7 +272,7 @@ TEST_F(ValorComoDigitado, NoOtherRowsNoSecondStatementNothingWritten) {
          igual,
          {QStringLiteral("1")}},
         {"control characters inside stay", QStringLiteral("PICA\x07NHA"), igual, {}},
-        {"a very long value", QString(100000, QLatin1Char('A')), igual, {}},
+        {"a value as long as a literal may be", QString(4000, QLatin1Char('A')), igual, {}},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -283,7 +283,9 @@ TEST_F(ValorComoDigitado, NoOtherRowsNoSecondStatementNothingWritten) {
     }
 }
 
-TEST_F(ValorComoDigitado, ALikePatternTooLongForTheServerIsRefusedWithItsMessage) {
+// The value stays one quoted literal: past the server's 4,000-byte limit for a literal the server
+// refuses it in its own words, whatever the search mode.
+TEST_F(ValorComoDigitado, AValueLongerThanALiteralMayBeIsRefusedWithTheServersMessage) {
     Falhas falhas;
     bool aberto = false;
     aoAbrir([&] { dialogo->Open(QStringLiteral("SELECT CODIGO, NOME FROM PRODUTO"), 1, 2, 1, pgWordSearch); },
@@ -295,7 +297,7 @@ TEST_F(ValorComoDigitado, ALikePatternTooLongForTheServerIsRefusedWithItsMessage
             });
     EXPECT_TRUE(aberto);
     ASSERT_EQ(falhas.textos.size(), 1u);
-    EXPECT_NE(falhas.textos[0].find("LIKE"), std::string::npos) << falhas.textos[0];
+    EXPECT_NE(falhas.textos[0].find("ORA-01704"), std::string::npos) << falhas.textos[0];
     EXPECT_EQ(BancoPesquisa::instancia().valor("SELECT COUNT(*) FROM PRODUTO"), "10");
 }
 
