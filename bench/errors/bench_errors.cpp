@@ -163,12 +163,20 @@ std::vector<double> timeToShow(const std::function<bool(QObject*)>& isShown, int
 int main(int argc, char** argv) {
     int rows = 10000;
     int failures = 300;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    const char* usage = "usage: bench_errors [--rows N] [--failures N]\n"
+                        "  the error box shown N failures in a row, the accounting report on screen, and\n"
+                        "  a report of --rows rows printed to PDF (default 10000)\n";
+    for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--rows") {
-            rows = std::atoi(argv[i + 1]);
-        } else if (option == "--failures") {
-            failures = std::atoi(argv[i + 1]);
+        if (option == "--help" || option == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if ((option == "--rows" || option == "--failures") && i + 1 < argc) {
+            (option == "--rows" ? rows : failures) = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "bench_errors: unknown option %s\n%s", option.c_str(), usage);
+            return 2;
         }
     }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {

@@ -133,8 +133,12 @@ int main(int argc, char** argv) {
         if ((arg == "--repeat" || arg == "--rows") && i + 1 < argc) {
             (arg == "--repeat" ? repeat : rows) = std::max(1, std::atoi(argv[++i]));
         } else {
-            std::printf("usage: bench_long_statements [--repeat N] [--rows N]\n");
-            return arg == "--help" || arg == "-h" ? 0 : 2;
+            const bool help = arg == "--help" || arg == "-h";
+            if (!help) {
+                std::fprintf(stderr, "bench_long_statements: unknown option %s\n", arg.c_str());
+            }
+            std::fprintf(help ? stdout : stderr, "usage: bench_long_statements [--repeat N] [--rows N]\n");
+            return help ? 0 : 2;
         }
     }
     const auto file = std::filesystem::temp_directory_path() /

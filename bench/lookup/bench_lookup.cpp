@@ -259,6 +259,14 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--dialog" && i + 1 < argc) {
             only = std::atoi(argv[++i]);
+        } else if (arg == "--help" || arg == "-h" || arg.rfind("-", 0) == 0) {
+            const bool help = arg == "--help" || arg == "-h";
+            std::fprintf(help ? stdout : stderr,
+                         "%susage: bench_lookup [DATABASE] [--runs N] [--dialog 1..4]\n"
+                         "  the four lookup dialogs over a query of 1,000,000 rows; DATABASE is made\n"
+                         "  once when missing\n",
+                         help ? "" : ("bench_lookup: unknown option " + arg + "\n").c_str());
+            return help ? 0 : 2;
         } else {
             file = arg;
         }

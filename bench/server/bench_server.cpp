@@ -114,15 +114,19 @@ void stopServer(const std::string& dir) {
 int main(int argc, char** argv) {
     int boxes = 100000;
     int iterations = 2000;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--boxes") {
-            boxes = std::max(1000, std::atoi(argv[i + 1]));
-        } else if (option == "--iterations") {
-            iterations = std::max(10, std::atoi(argv[i + 1]));
+        if (option == "--boxes" && i + 1 < argc) {
+            boxes = std::max(1000, std::atoi(argv[++i]));
+        } else if (option == "--iterations" && i + 1 < argc) {
+            iterations = std::max(10, std::atoi(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: bench_server [--boxes N] [--iterations N]\n");
-            return 2;
+            const bool help = option == "--help" || option == "-h";
+            if (!help) {
+                std::fprintf(stderr, "bench_server: unknown option %s\n", option.c_str());
+            }
+            std::fprintf(help ? stdout : stderr, "usage: bench_server [--boxes N] [--iterations N]\n");
+            return help ? 0 : 2;
         }
     }
     std::string serverDir;
