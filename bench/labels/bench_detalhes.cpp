@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
     // Each screen that opens is measured once its grid is laid out, then closed.
     std::vector<double> detailMillis;
     std::vector<double> addressMillis;
+    std::map<std::string, std::vector<double>> detailMillisByKind;
+    std::string kindMeasured;
     Clock::time_point start;
     int shown = 0;
     int empty = 0;
@@ -101,7 +103,9 @@ int main(int argc, char** argv) {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* detail = qobject_cast<korva::labels::TF_ConsultaEtiquetaDetalhe*>(modal)) {
             detail->cxGridPrincipalDBTV->doItemsLayout();
-            detailMillis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            const double millis = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            detailMillis.push_back(millis);
+            detailMillisByKind[kindMeasured].push_back(millis);
             ++shown;
             detail->close();
         } else if (auto* history = qobject_cast<korva::labels::TF_ConsultaEtiquetaEnderecamento*>(modal)) {
@@ -120,9 +124,12 @@ int main(int argc, char** argv) {
     const auto boxes = boxesByKind(*owner, options.reads / 8 + 1);
     for (const auto& [kind, codes] : boxes) {
         std::printf("boxes of kind %s: %zu\n", kind.c_str(), codes.size());
+        kindMeasured = kind;
         for (const QString& code : codes) {
             screen->edtCodBar->setText(code);
             screen->edtCodBarExit();
+            // The box is on screen before the operator clicks: its repaint is not the click's.
+            QApplication::processEvents();
             start = Clock::now();
             screen->B_DetalhesEtiquetaClick();
             start = Clock::now();
@@ -131,10 +138,34 @@ int main(int argc, char** argv) {
         }
     }
     watch.stop();
+
+    // The statement alone, without the screen, for the same boxes.
+    std::vector<double> statementMillis;
+    for (const auto& [kind, codes] : boxes) {
+        for (const QString& code : codes) {
+            auto box = owner->query(
+                "SELECT ID_LOTE_ENTRADA, TRUNC(DATA_PRODUCAO) FROM KORVA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = :1",
+                {{"1", code.toStdString()}});
+            if (!box->next()) {
+                continue;
+            }
+            const korva::engine::Params params{{"id_lote_entrada", box->value(0)},
+                                               {"data_abate", box->value(1)}};
+            const Clock::time_point began = Clock::now();
+            auto rows = owner->query(korva::labels::sql::kLoteEntradaDetalhe, params);
+            while (rows->next()) {
+            }
+            statementMillis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - began).count());
+        }
+    }
     std::printf("database: %s\n", options.database.c_str());
     std::printf("screens shown: %d, boxes without rows: %d\n", shown, empty);
     printLatencies("Detalhes click to traceability grid shown", detailMillis,
                    " (targets: median <= 10, p99 <= 40)");
+    for (auto& [kind, millis] : detailMillisByKind) {
+        printLatencies(("  of which boxes of kind " + kind).c_str(), millis, "");
+    }
+    printLatencies("  the traceability statement alone", statementMillis, "");
     printLatencies("address click to history grid shown", addressMillis,
                    " (targets: median <= 10, p99 <= 40)");
     printPlan(*owner, "the traceability statement", korva::labels::sql::kLoteEntradaDetalhe);

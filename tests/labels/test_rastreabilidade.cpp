@@ -103,7 +103,8 @@ TEST_F(Rastreabilidade, EachPartAndKindListsItsLotsOrdered) {
          QStringLiteral("1000000004"),
          {{diaAtras(6), QStringLiteral("1"), santaLuzia, peso(12.35)},
           {diaAtras(6), QStringLiteral("2"), tresLagoas, peso(12.35)}}},
-        {"boneless from a table without weighings: the print day's boning (time of day ignored)",
+        {"boneless from a table without weighings: the print day's boning (time of day ignored), "
+         "each weighing once although its table printed two boxes that day",
          QStringLiteral("1000000005"),
          {{diaAtras(6), QStringLiteral("1"), santaLuzia, peso(327.8)},
           {diaAtras(6), QStringLiteral("2"), tresLagoas, peso(252)}}},
