@@ -1,5 +1,8 @@
 #include "fixture.h"
 
+#include <fstream>
+#include <sstream>
+
 #include <unistd.h>
 
 #include <atomic>
@@ -73,6 +76,14 @@ int errorCodeOf(korva::engine::Connection& connection, const std::string& sql,
         return error.code();
     }
     return 0;
+}
+
+std::string screenStatement(const std::string& file) {
+    std::ifstream in(std::string(KORVA_LABELS_SQL_DIR) + "/" + file);
+    EXPECT_TRUE(in.good()) << file;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 double serverToday(korva::engine::Connection& connection) {

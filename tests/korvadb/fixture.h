@@ -50,6 +50,9 @@ korva::engine::Value scalar(korva::engine::Connection& connection, const std::st
 int errorCodeOf(korva::engine::Connection& connection, const std::string& sql,
                 const korva::engine::Params& params = {});
 
+// A label screen's own statement, read from the file the library embeds.
+std::string screenStatement(const std::string& file);
+
 // Today's date in the server's clock, in days.
 double serverToday(korva::engine::Connection& connection);
 

@@ -7,6 +7,7 @@
 
 #include "coherence.h"
 #include "fixture.h"
+#include "korva/peripherals/rotinas.h"
 #include "korva/korvadb/demo.h"
 
 namespace korvadb_test {
@@ -384,19 +385,10 @@ TEST_F(DemoTest, ANumberAmongBothBoxTablesGivesTwoRowsTheReprintFirst) {
         (Rows{{"ATUAL"}, {"ESTORNADA"}}));
 }
 
-// The label screens' own statements, read from the files the library embeds.
-std::string statementFile(const std::string& name) {
-    std::ifstream file(std::string(KORVA_LABELS_SQL_DIR) + "/" + name);
-    EXPECT_TRUE(file.good()) << name;
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 TEST_F(DemoTest, ReceivedQuartersTraceToTheirReceptions) {
     const double today = serverToday(*connection_);
     // A production day on which nothing was printed: only the receptions of the quarters count.
-    const Rows partA = rows(*connection_, statementFile("lote_entrada_detalhe.sql"),
+    const Rows partA = rows(*connection_, screenStatement("lote_entrada_detalhe.sql"),
                             {{"id_lote_entrada", 10001}, {"data_abate", korva::engine::Date{today - 1000}}});
     EXPECT_EQ(partA, (Rows{{korva::engine::formatIsoDate(today - 9), "8801",
                             "1001 - FRIGORÍFICO BOA CARNE LTDA - SIF: 1234", "160.7"},
@@ -405,7 +397,7 @@ TEST_F(DemoTest, ReceivedQuartersTraceToTheirReceptions) {
 }
 
 TEST_F(DemoTest, TheAddressHistoryShowsEachRecordsChamberAndAddress) {
-    Rows history = rows(*connection_, statementFile("enderecamento.sql"), {{"id_lote_entrada", 10001}});
+    Rows history = rows(*connection_, screenStatement("enderecamento.sql"), {{"id_lote_entrada", 10001}});
     for (auto& row : history) {
         row.erase(row.begin(), row.begin() + 2);  // the entry and exit dates
     }
@@ -419,12 +411,9 @@ TEST_F(DemoTest, TheAddressHistoryShowsEachRecordsChamberAndAddress) {
 }
 
 TEST_F(DemoTest, TerminalsHaveTheirPeripheralSettings) {
-    const std::string sql =
-        "SELECT /*ROTINASBALANCA*/ P.TIPO_LEITOR, NVL(B.NOME_MODELO_BALANCA, P.BALANCA) NOME_MODELO_BALANCA, "
-        "NVL(B.ROTINA, 'G') ROTINA, PBI.ID_PARAMETRO_BALANCA_ITEM FROM KORVA_PCP.PARAMETRO_BALANCA P, "
-        "KORVA_PCP.PARAMETRO_BALANCA_ITEM PBI, KORVA_PCP.BALANCA B WHERE PBI.ID_BALANCA = B.ID_BALANCA(+) "
-        "AND P.ID_PARAMETRO_BALANCA = PBI.ID_PARAMETRO_BALANCA(+) AND P.ESTACAO = :NOME_ESTACAO "
-        "AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA AND NVL(PBI.PADRAO, 1) = 1 AND :ITEM_BALANCA = :ITEM_BALANCA";
+    // The loader's own statement, narrowed to the columns that tell the terminals apart.
+    const std::string sql = "SELECT TIPO_LEITOR, NOME_MODELO_BALANCA, ROTINA, ID_PARAMETRO_BALANCA_ITEM FROM (" +
+                            korva::peripherals::ComandoParametrizacaoPeriferico(0) + ")";
     const struct {
         const char* terminal;
         int company;

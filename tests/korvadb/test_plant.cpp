@@ -8,6 +8,7 @@
 #include "coherence.h"
 #include "fixture.h"
 #include "korva/korvadb/demo.h"
+#include "korva/peripherals/rotinas.h"
 
 namespace korvadb_test {
 namespace {
@@ -62,144 +63,23 @@ korva::korvadb::PlantSummary PlantTest::summary_;
 struct AccessPath {
     const char* label;
     std::string sql;
-    // Aliases whose scan is harmless: inner result sets, and catalogue tables of a few rows.
+    // Aliases whose scan is harmless: named inner result sets, and catalogue tables of a few rows.
     std::set<std::string> mayScan;
 };
 
-// A box-query-shaped statement: both box tables by number with their product, material, warehouse
-// and the outer joins of the screen.
-const char* kBoxBranch =
-    "SELECT l.numero_caixa, l.id_lote_entrada, p.descricao, m.codigo_almoxarifado, alm.nome, pl.numero_lote, "
-    "pa.situacao, i.data_etiqueta, e.descricao endereco, c.descricao camara, l.data_etiqueta "
-    "FROM %TABLE% l, korva_ven.produto p, korva_mat.material m, korva_pcp.parametro_lote pl, "
-    "korva_pcp.pallet pa, "
-    "korva_pcp.item_tabela_pcp i, korva_mat.endereco_almoxarifado e, korva_mat.camara c, "
-    "korva_mat.almoxarifado alm "
-    "WHERE l.numero_caixa = :numero_caixa AND l.sequencial_produto = p.sequencial_produto "
-    "AND p.codigo_material = m.codigo_material AND l.id_parametro_lote = pl.id_parametro_lote(+) "
-    "AND l.id_pallet = pa.id_pallet(+) AND l.id_tabela_pcp = i.id_tabela_pcp(+) "
-    "AND l.id_endereco_almoxarifado = e.id_endereco_almoxarifado(+) AND l.id_camara = c.id_camara(+) "
-    "AND l.codigo_almoxarifado = alm.codigo_almoxarifado";
-
-std::string branchOver(const char* table) {
-    std::string branch = kBoxBranch;
-    branch.replace(branch.find("%TABLE%"), 7, table);
-    return branch;
-}
-
 TEST_F(PlantTest, LookupsAndJoinsOfTheScreensSearchIndexesOnly) {
+    // The screens' own statements, as they run.
     const AccessPath paths[] = {
-        {"box by number among the current boxes",
-         "SELECT l.* FROM korva_pcp.lote_entrada l WHERE l.numero_caixa = :numero_caixa",
-         {}},
-        {"box by number among the reversed boxes",
-         "SELECT l.* FROM korva_pcp.lote_entrada_estorno l WHERE l.numero_caixa = :numero_caixa",
-         {}},
-        {"the box query over both box tables",
-         "SELECT TMP.* FROM (" + branchOver("korva_pcp.lote_entrada") + " UNION ALL " +
-             branchOver("korva_pcp.lote_entrada_estorno") + ") TMP ORDER BY TMP.DATA_ETIQUETA DESC",
-         {"TMP"}},
-        {"history: blocks, boning consumption, shipping and invoicing, production, anomalies",
-         "SELECT X.* FROM (SELECT L.ID_LOTE_ENTRADA, H.DATA_OPERACAO DATA_OPERACAO, S.DESCRICAO LINHA "
-         "FROM KORVA_PCP.LOTE_ENTRADA L, KORVA_PCP.HIST_BLOQUEIO_LOTE_ENTRADA H, KORVA_PCP.SETOR_INDUSTRIA "
-         "S, "
-         "KORVA_PCP.MOTIVO_BLOQUEIO MO WHERE L.NUMERO_CAIXA = :NUMERO_CAIXA AND L.ID_LOTE_ENTRADA = "
-         "H.ID_LOTE_ENTRADA "
-         "AND H.ID_SETOR_INDUSTRIA = S.ID_SETOR_INDUSTRIA AND H.ID_MOTIVO_BLOQUEIO = MO.ID_MOTIVO_BLOQUEIO "
-         "UNION ALL SELECT L.ID_LOTE_ENTRADA, PD.DATA_MOVIMENTO, LPC.DESCRICAO FROM KORVA_PCP.LOTE_ENTRADA "
-         "L, "
-         "KORVA_VEN.PRODUTO P, KORVA_MAT.MATERIAL M, KORVA_PEC.PESAGEM_DESOSSA PD, KORVA_PCP.ORDEM_PRODUCAO "
-         "OP, "
-         "KORVA_PCP.TABELA_PCP TP, KORVA_PCP.LINHA_PRODUCAO LPC, KORVA_PCP.FAMILIA FAM WHERE L.NUMERO_CAIXA "
-         "= "
-         ":NUMERO_CAIXA AND L.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO AND P.CODIGO_MATERIAL = "
-         "M.CODIGO_MATERIAL "
-         "AND L.ID_LOTE_ENTRADA = PD.ID_LOTE_ENTRADA AND PD.ID_ORDEM_PRODUCAO = OP.ID_ORDEM_PRODUCAO "
-         "AND OP.ID_TABELA_PCP = TP.ID_TABELA_PCP AND TP.ID_LINHA_PRODUCAO = LPC.ID_LINHA_PRODUCAO "
-         "AND TP.ID_FAMILIA = FAM.ID_FAMILIA(+) "
-         "UNION ALL SELECT L.ID_LOTE_ENTRADA, NVL(NFE.DATA_CRIACAO, PE.DATA_FATURAMENTO), CL.RAZAO_SOCIAL "
-         "FROM KORVA_PCP.LOTE_ENTRADA L, KORVA_VEN.PRODUTO P, KORVA_MAT.MATERIAL M, "
-         "KORVA_VEN.ITEM_PEDIDO_LOTE ITL, "
-         "KORVA_VEN.ITEM_PEDIDO IP, KORVA_VEN.PEDIDO PE, KORVA_VEN.CATEGORIA_PEDIDO CP, KORVA_MAT.NOTA_SAIDA "
-         "NS, "
-         "KORVA_FIN.CLIENTE CL, KORVA_NFE.NOTA_FISCAL NFE WHERE L.NUMERO_CAIXA = :NUMERO_CAIXA "
-         "AND L.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO AND P.CODIGO_MATERIAL = M.CODIGO_MATERIAL "
-         "AND L.ID_ITEM_PEDIDO_LOTE = ITL.ID_ITEM_PEDIDO_LOTE AND ITL.SEQUENCIAL_ITEM_PEDIDO = "
-         "IP.SEQUENCIAL_ITEM_PEDIDO AND IP.SEQUENCIAL_PEDIDO = PE.SEQUENCIAL_PEDIDO "
-         "AND PE.SEQUENCIAL_CATEGORIA_PEDIDO = CP.SEQUENCIAL_CATEGORIA_PEDIDO AND PE.SEQUENCIAL_PEDIDO = "
-         "NS.SEQUENCIAL_PEDIDO AND NS.CODIGO_CLIENTE = CL.CODIGO_CLIENTE AND NFE.ID_NOTA_FISCAL(+) = "
-         "NS.ID_NOTA_FISCAL "
-         "UNION ALL SELECT L.ID_LOTE_ENTRADA, L.DATA_ETIQUETA, LPC.DESCRICAO FROM KORVA_PCP.LOTE_ENTRADA L, "
-         "KORVA_PCP.TABELA_PCP TP, KORVA_PCP.LINHA_PRODUCAO LPC WHERE L.NUMERO_CAIXA = :NUMERO_CAIXA "
-         "AND L.ID_ITEM_RECEPCAO_PRODUTO IS NULL AND L.ID_ITEM_LOTE_DEVOLUCAO IS NULL "
-         "AND L.ID_TABELA_PCP = TP.ID_TABELA_PCP AND TP.ID_LINHA_PRODUCAO = LPC.ID_LINHA_PRODUCAO "
-         "UNION ALL SELECT L.ID_LOTE_ENTRADA, H.DATA_DESCLASSIFICACAO, M.DESCRICAO FROM "
-         "KORVA_PCP.LOTE_ENTRADA L, "
-         "KORVA_PCP.HISTORICO_ANOMALIA_QUARTOS H, KORVA_PEC.MOTIVO_DESCLASSIFICACAO M WHERE L.NUMERO_CAIXA = "
-         ":NUMERO_CAIXA AND H.ID_LOTE_ENTRADA = L.ID_LOTE_ENTRADA AND M.SIGLA = H.MOTIVO_DESCLASSIFICACAO "
-         "UNION ALL SELECT L.ID_LOTE_ENTRADA, L.DATA_ESTORNO, ME.DESCRICAO FROM "
-         "KORVA_PCP.LOTE_ENTRADA_ESTORNO L, "
-         "KORVA_VEN.PRODUTO P, KORVA_MAT.MATERIAL M, KORVA_PCP.MOTIVO_ESTORNO_PRODUCAO ME WHERE "
-         "L.NUMERO_CAIXA = "
-         ":NUMERO_CAIXA AND L.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO AND P.CODIGO_MATERIAL = "
-         "M.CODIGO_MATERIAL "
-         "AND L.ID_MOTIVO_ESTORNO = ME.ID_MOTIVO_ESTORNO(+)) X ORDER BY X.DATA_OPERACAO",
-         {"X"}},
-        {"traceability of received quarters",
-         "SELECT lq.data_abate, r.id_recepcao_produto, SUM(pd.peso) FROM korva_pcp.lote_entrada l, "
-         "korva_pcp.tabela_pcp t, korva_pcp.ordem_producao o, korva_pec.pesagem_desossa pd, "
-         "korva_pcp.lote_entrada lq, "
-         "korva_ven.item_recepcao_produto ir, korva_ven.recepcao_produto r, korva_ven.entidade e, "
-         "korva_pcp.recepcao_item_rastreado rir WHERE l.id_lote_entrada = :id_lote_entrada "
-         "AND l.id_tabela_pcp = t.id_tabela_pcp AND o.id_tabela_pcp = t.id_tabela_pcp "
-         "AND pd.id_ordem_producao = o.id_ordem_producao AND lq.id_lote_entrada = pd.id_lote_entrada "
-         "AND ir.id_item_recepcao_produto = lq.id_item_recepcao_produto AND ir.id_recepcao_produto = "
-         "r.id_recepcao_produto AND r.id_entidade = e.id_entidade AND ir.id_recepcao_item_rastreado = "
-         "rir.id_recepcao_item_rastreado(+) GROUP BY lq.data_abate, r.id_recepcao_produto",
-         {}},
-        {"traceability of the boning of a print day",
-         "SELECT la.data, la.sequencia, SUM(NVL(pd.peso, q.peso)) FROM korva_pcp.lote_entrada l, "
-         "korva_ven.produto p, "
-         "korva_pcp.tabela_pcp t, korva_pcp.ordem_producao o, korva_pec.pesagem_desossa pd, "
-         "korva_pcp.quarteio q, "
-         "korva_pec.registro_abate r, korva_pec.lote_abate la WHERE l.data_impressa = :data_abate "
-         "AND NOT EXISTS (SELECT 1 FROM korva_pcp.quarteio x WHERE x.id_lote_entrada = l.id_lote_entrada) "
-         "AND l.sequencial_produto = p.sequencial_produto AND l.id_tabela_pcp = t.id_tabela_pcp "
-         "AND o.id_tabela_pcp = t.id_tabela_pcp AND o.id_ordem_producao = pd.id_ordem_producao "
-         "AND q.id_lote_entrada = pd.id_lote_entrada AND q.id_registro_abate = r.id_registro_abate "
-         "AND r.id_lote_abate = la.id_lote_abate GROUP BY la.data, la.sequencia",
-         {}},
-        {"traceability of offal by the slaughter day",
-         "SELECT DISTINCT la.data, la.sequencia, l.peso FROM korva_pcp.lote_entrada l, korva_ven.produto p, "
-         "korva_pcp.tabela_pcp t, korva_pec.lote_abate la, korva_pec.ordem_compra_gado oc "
-         "WHERE l.id_lote_entrada = :id_lote_entrada AND l.sequencial_produto = p.sequencial_produto "
-         "AND p.tipo_classificacao = 'MIU' AND l.id_tabela_pcp = t.id_tabela_pcp AND t.data_programacao = "
-         "la.data "
-         "AND la.id_ordem_compra_gado = oc.id_ordem_compra_gado AND oc.codigo_empresa = t.codigo_empresa "
-         "AND EXISTS (SELECT 1 FROM korva_pec.carcaca_pesagem cp WHERE cp.id_lote_abate = la.id_lote_abate)",
-         {}},
-        {"address history",
-         "SELECT e.data data_entrada, e.data_saida, nvl(c.descricao, ce.descricao) descricao_camara, "
-         "nvl(ea.descricao, el.descricao) descricao_endereco, e.usuario FROM korva_pcp.enderecamento_caixa "
-         "e, "
-         "korva_mat.endereco_almoxarifado ea, korva_mat.camara ce, korva_mat.camara c, "
-         "korva_pcp.lote_entrada l, "
-         "korva_mat.endereco_almoxarifado el WHERE e.id_lote_entrada = :id_lote_entrada "
-         "AND e.id_enderecamento_caixa = ea.id_endereco_almoxarifado(+) AND ce.id_camara(+) = ea.id_camara "
-         "AND e.id_camara = c.id_camara(+) AND l.id_lote_entrada = e.id_lote_entrada "
-         "AND l.id_endereco_almoxarifado = el.id_endereco_almoxarifado(+) ORDER BY e.data",
-         {}},
-        {"barcode layout",
-         "SELECT /*PRG# 6312*/ i.* FROM korva_pcp.item_parametro_codigo_barras i, "
-         "korva_pcp.parametro_codigo_barras p "
-         "WHERE i.id_parametro_codigo_barras = p.id_parametro_codigo_barras AND p.campo_chave = :campo_chave "
-         "AND i.coluna_relacionada = :coluna_relacionada",
-         {}},
-        {"terminal settings",
-         "SELECT /*ROTINASBALANCA*/ P.TIPO_LEITOR, PBI.ID_PARAMETRO_BALANCA_ITEM, B.ROTINA FROM "
-         "KORVA_PCP.PARAMETRO_BALANCA P, KORVA_PCP.PARAMETRO_BALANCA_ITEM PBI, KORVA_PCP.BALANCA B "
-         "WHERE PBI.ID_BALANCA = B.ID_BALANCA(+) AND P.ID_PARAMETRO_BALANCA = PBI.ID_PARAMETRO_BALANCA(+) "
-         "AND P.ESTACAO = :NOME_ESTACAO AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA AND NVL(PBI.PADRAO, 1) = 1",
+        {"the box query", screenStatement("lote_entrada.sql"), {"TMP"}},
+        // CLIENTE and CATEGORIA_NOTA_ENTRADA hold a few rows in the generated plant: SQLite's
+        // statistics rightly prefer reading them whole.
+        {"the box's history", screenStatement("operacoes.sql"), {"X", "Y", "Z", "D", "CNE", "CL"}},
+        {"traceability", screenStatement("lote_entrada_detalhe.sql"), {"B", "G"}},
+        {"address history", screenStatement("enderecamento.sql"), {}},
+        {"barcode layout", screenStatement("parametro_codigo_barras.sql"), {"P"}},
+        {"company flag", screenStatement("imprime_empresa.sql"), {}},
+        {"terminal settings", korva::peripherals::ComandoParametrizacaoPeriferico(0), {"PBI", "B"}},
+        {"terminal settings of one scale item", korva::peripherals::ComandoParametrizacaoPeriferico(31),
          {"PBI", "B"}},
     };
     for (const AccessPath& path : paths) {
@@ -213,7 +93,9 @@ TEST_F(PlantTest, LookupsAndJoinsOfTheScreensSearchIndexesOnly) {
         for (const std::string& detail : details) {
             const bool scan = detail.rfind("SCAN ", 0) == 0;
             const std::string scanned = scan ? detail.substr(5, detail.find(' ', 5) - 5) : "";
-            const bool harmless = !scan || detail == "SCAN CONSTANT ROW" || path.mayScan.count(scanned) > 0;
+            const bool innerResult = scanned.rfind("(subquery-", 0) == 0;
+            const bool harmless =
+                !scan || detail == "SCAN CONSTANT ROW" || innerResult || path.mayScan.count(scanned) > 0;
             EXPECT_TRUE(harmless) << "a table is scanned: " << detail << "\n" << all;
             EXPECT_EQ(detail.find("AUTOMATIC"), std::string::npos) << "an index is built on the fly:\n"
                                                                    << all;
