@@ -185,13 +185,11 @@ void DemoRunner::readNext() {
     QTimer::singleShot(kSettleMs, this, [this] { recordResult(); });
 }
 
-void DemoRunner::typeCode(QWidget& form, const QString& code) {
+bool typeIntoLabelScreen(QWidget& form, const QString& code) {
     auto* manual = form.findChild<QCheckBox*>(QStringLiteral("cbCodBarManual"));
     auto* field = form.findChild<QLineEdit*>(QStringLiteral("edtCodBar"));
     if (!field) {
-        std::cerr << "korva-host: the label query screen has no code field edtCodBar\n";
-        ++failures_;
-        return;
+        return false;
     }
     if (!field->isEnabled() && manual && manual->isEnabled() && !manual->isChecked()) {
         manual->click();  // "Informar Manualmente", as the operator would tick it
@@ -203,6 +201,14 @@ void DemoRunner::typeCode(QWidget& form, const QString& code) {
     QApplication::sendEvent(field, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(field, &release);
+    return true;
+}
+
+void DemoRunner::typeCode(QWidget& form, const QString& code) {
+    if (!typeIntoLabelScreen(form, code)) {
+        std::cerr << "korva-host: the label query screen has no code field edtCodBar\n";
+        ++failures_;
+    }
 }
 
 void DemoRunner::sendCode(const QString& code) {

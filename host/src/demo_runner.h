@@ -77,6 +77,10 @@ private:
     QWidget* doorSeen_ = nullptr;
 };
 
+// Types a code into the label query screen's field and presses Enter, as the operator does; the
+// read runs before this returns. False when the screen has no code field.
+bool typeIntoLabelScreen(QWidget& form, const QString& code);
+
 // Barcodes from a text file: one a line; blank lines and lines starting with # are skipped.
 QStringList readBarcodeFile(const QString& path);
 

@@ -70,11 +70,28 @@ Options parseOptions(const QStringList& arguments) {
         } else if (name == QLatin1String("--demo-pesquisas")) {
             noValue();
             options.demoPesquisas = true;
+        } else if (name == QLatin1String("--terminal-run")) {
+            options.terminalRun = value();
+        } else if (name == QLatin1String("--seconds")) {
+            options.seconds = wholeNumber(name, value());
+            if (options.seconds <= 0) {
+                throw UsageError("--seconds takes a number of seconds above 0");
+            }
+        } else if (name == QLatin1String("--pause-ms")) {
+            options.pauseMs = wholeNumber(name, value());
+            if (options.pauseMs < 0) {
+                throw UsageError("--pause-ms takes a number of milliseconds, 0 or more");
+            }
+        } else if (name == QLatin1String("--report")) {
+            options.report = value();
         } else if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
             options.help = true;
         } else {
             throw UsageError(QStringLiteral("unknown argument \"%1\"").arg(arguments[i]).toStdString());
         }
+    }
+    if (!options.terminalRun.isEmpty() && options.report.isEmpty()) {
+        throw UsageError("--terminal-run needs --report FILE");
     }
     return options;
 }
@@ -85,6 +102,7 @@ QString usageText() {
         "                 [--demo-script FILE [--screenshots DIR] [--demo-reader DEVICE]]\n"
         "                 [--demo-failures [--screenshots DIR]]\n"
         "                 [--demo-pesquisas [--screenshots DIR]]\n"
+        "                 [--terminal-run FILE --report FILE [--seconds N] [--pause-ms N]]\n"
         "\n"
         "Opens the plant database like the KORVA client, hands its session to the label query\n"
         "plug-in and offers the label query screen.\n"
@@ -107,6 +125,11 @@ QString usageText() {
         "  --demo-failures  provoke an ordinary and an accounting failure inside the plug-in, save\n"
         "                   screenshots of the error box and of the report, print the report to\n"
         "                   inconsistencias.pdf in the --screenshots folder, then exit\n"
+        "  --terminal-run FILE  read codes picked at random from FILE (one a line) into the screen\n"
+        "                   for --seconds (default 60) as a floor terminal does, then write to\n"
+        "                   --report each read's time, the reads that did not show their box and\n"
+        "                   whether the session's private rows stayed its own (status 1 if not);\n"
+        "                   --pause-ms: the operator's pause between reads (default 0)\n"
         "  --smoke          load the plug-in, hand the session over, tear down and exit\n"
         "\n"
         "The login user comes from KORVA_USER_NAME (or database/user_name in the settings file),\n"

@@ -18,11 +18,15 @@ struct Options {
     QString demoReader;           // --demo-reader DEVICE: send the demo barcodes as a serial reader
     bool demoFailures = false;    // --demo-failures: show the error box and the accounting report
     bool demoPesquisas = false;   // --demo-pesquisas: open each lookup dialog once, then exit
+    QString terminalRun;          // --terminal-run FILE: read random codes of FILE for a while
+    int seconds = 60;             // --seconds N: how long the terminal run lasts
+    int pauseMs = 0;              // --pause-ms N: the pause between the terminal run's reads
+    QString report;               // --report FILE: the terminal run's report
     bool help = false;
 
-    // Nobody is at the display (--smoke, --demo-script): no message box waits for a click;
+    // Nobody is at the display (--smoke, --demo-script, --terminal-run): no message box waits for a click;
     // every message goes to standard error.
-    bool unattended() const { return smoke || !demoScript.isEmpty(); }
+    bool unattended() const { return smoke || !demoScript.isEmpty() || !terminalRun.isEmpty(); }
 };
 
 class UsageError : public std::runtime_error {

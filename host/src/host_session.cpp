@@ -1,5 +1,7 @@
 #include "host_session.h"
 
+#include <unistd.h>
+
 #include <QFileInfo>
 
 #include "korva/engine/error.h"
@@ -144,6 +146,24 @@ void HostSession::writeHandover(std::optional<int> language) {
 int HostSession::handoverRowsLeft() {
     auto cursor = connection_->query("select count(*) from korva.korva_session where name like '*BDE*%'");
     return cursor->next() ? static_cast<int>(cursor->value(0).toDouble()) : 0;
+}
+
+void HostSession::markSessionRow(const std::string& name) {
+    connection_->execute(
+        "insert into korva.korva_session (name, c_value, n_value) values (:name, :value, 0)",
+        engine::Params{{"name", engine::Value(name)}, {"value", engine::Value(std::to_string(getpid()))}});
+}
+
+bool HostSession::sessionRowsAreOwn(const std::string& name, const std::string& namePrefix) {
+    auto cursor = connection_->query("select name from korva.korva_session where name like :prefix",
+                                     engine::Params{{"prefix", engine::Value(namePrefix + "%")}});
+    int rows = 0;
+    bool own = true;
+    while (cursor->next()) {
+        ++rows;
+        own = own && cursor->value(0).toText() == name;
+    }
+    return own && rows == 1;
 }
 
 }  // namespace korva::host

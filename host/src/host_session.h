@@ -36,6 +36,10 @@ public:
     void writeHandover(std::optional<int> language);
     // Handover rows still in the table (DBSync deletes those it took).
     int handoverRowsLeft();
+    // A row of this session's own in the session table, and whether the rows named like it that
+    // the session sees are that one alone (another session's rows must never show).
+    void markSessionRow(const std::string& name);
+    bool sessionRowsAreOwn(const std::string& name, const std::string& namePrefix);
 
 private:
     void login(const QString& password);

@@ -12,6 +12,7 @@
 #include "host_window.h"
 #include "pesquisas.h"
 #include "plugin.h"
+#include "terminal_run.h"
 
 namespace {
 
@@ -76,6 +77,19 @@ int run(QApplication& application, const Options& options, korva::host::ModalAns
             options.screenshots.isEmpty() ? QStringLiteral(".") : options.screenshots, options.demoReader);
         QApplication::setQuitOnLastWindowClosed(false);
         demo.start();
+        const int status = application.exec();
+        plugin.tearDown();
+        return status;
+    }
+    if (!options.terminalRun.isEmpty()) {
+        // A mark of this session's own: at the end it must be the only one the session sees.
+        const std::string mark = "TERMINAL*" + std::to_string(QCoreApplication::applicationPid());
+        session.markSessionRow(mark);
+        korva::host::TerminalRun terminal(plugin, *answerer, korva::host::readBarcodeFile(options.terminalRun),
+                                          options.seconds, options.pauseMs, options.report,
+                                          [&session, mark] { return session.sessionRowsAreOwn(mark, "TERMINAL*"); });
+        QApplication::setQuitOnLastWindowClosed(false);
+        terminal.start();
         const int status = application.exec();
         plugin.tearDown();
         return status;

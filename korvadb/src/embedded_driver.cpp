@@ -25,10 +25,12 @@ public:
     }
 
     // The dialect has no statement that opens a transaction: statements commit by themselves
-    // until one is opened on the file; COMMIT and ROLLBACK of the dialect end it.
+    // until one is opened on the file; COMMIT and ROLLBACK of the dialect end it. The file's write
+    // lock is taken at once (waiting the busy timeout for it): a transaction that first read and
+    // then wrote after another session's commit would otherwise fail at its write.
     void begin() override {
         if (sqlite3_get_autocommit(connection_->raw()) != 0) {
-            detail::rawExec(connection_->raw(), "BEGIN");
+            detail::rawExec(connection_->raw(), "BEGIN IMMEDIATE");
         }
     }
     void commit() override { connection_->execute("COMMIT"); }

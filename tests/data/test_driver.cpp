@@ -1,6 +1,9 @@
 // The driver table and the handle registry, with the embedded driver as it is linked in.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "korva/data/driver.h"
 #include "korva/korvadb/embedded_driver.h"
 #include "korva/korvadb/korvadb.h"
@@ -89,6 +92,24 @@ TEST_F(DriverTest, TransactionStepsKeepOrDropTheWork) {
         }
         EXPECT_EQ(count(*reader, row), c.seenAfterEnd);
     }
+}
+
+TEST_F(DriverTest, ATransactionThatReadsBeforeItWritesWaitsForNoOneAndLosesNothing) {
+    // Two recording terminals: the first opens a transaction and reads; the second commits a
+    // write meanwhile; the first then writes. Both writes must land: the second waits for the
+    // first's transaction instead of turning the first's write into a "resource busy" failure.
+    auto first = open();
+    auto second = open();
+    first->begin();
+    EXPECT_EQ(count(*first, "ID = 300"), 0);
+    std::thread other([&] {
+        second->execute("insert into CAIXA (ID, NUMERO_CAIXA) values (301, 'b')");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the other write has had its chance
+    EXPECT_NO_THROW(first->execute("insert into CAIXA (ID, NUMERO_CAIXA) values (300, 'a')"));
+    first->commit();
+    other.join();
+    EXPECT_EQ(count(*second, "ID IN (300, 301)"), 2);
 }
 
 }  // namespace
