@@ -235,6 +235,37 @@ TEST_F(HostDemo, TheSummaryRecordsWhatEachReadShowedTheAlertsText) {
         << lines[0].toStdString();
 }
 
+TEST_F(HostDemo, ATerminalRunReportsEveryReadItsFailuresAndItsPrivateSessionRows) {
+    const QString report = QDir(output_.path()).filePath(QStringLiteral("terminal.txt"));
+    auto run = [&](const QStringList& codes) {
+        return runHost(host_,
+                       {QStringLiteral("--database"), database(), QStringLiteral("--terminal-run"), script(codes),
+                        QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--report"), report},
+                       demoEnvironment());
+    };
+    auto reportText = [&] {
+        QFile file(report);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    HostRun good = run({QStringLiteral("1000000001"), QStringLiteral("1000000005")});
+    EXPECT_EQ(good.exitCode, 0) << good.err;
+    QString text = reportText();
+    EXPECT_TRUE(text.contains(QStringLiteral("failures 0\n"))) << text.left(300).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("session_rows_private yes"))) << text.left(300).toStdString();
+    EXPECT_GT(text.count(QStringLiteral("\nms ")), 10) << "a read takes milliseconds: many in two seconds";
+
+    HostRun missing = run({QStringLiteral("1000000001"), QStringLiteral("1000000099")});
+    EXPECT_EQ(missing.exitCode, 1) << missing.err;
+    text = reportText();
+    EXPECT_TRUE(text.contains(QStringLiteral("failure 1000000099: Caixa não localizada !"))) << text.left(300).toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("failure 1000000001"))) << text.left(300).toStdString();
+
+    HostRun noReport = runHost(host_, {QStringLiteral("--terminal-run"), script({QStringLiteral("1000000001")})},
+                               demoEnvironment());
+    EXPECT_EQ(noReport.exitCode, 2);
+    EXPECT_NE(noReport.err.find("--terminal-run needs --report"), std::string::npos) << noReport.err;
+}
+
 TEST_F(HostDemo, AStartUpFailureEndsTheRunOnStandardError) {
     const QString script = this->script({"1000000001"});
     const QString missingScript = QDir(output_.path()).filePath(QStringLiteral("nenhum.txt"));
