@@ -34,7 +34,7 @@ ServerTranslation translateForServer(std::string_view sql);
 // The runtime schema korva_rt the generated text calls, as one script; idempotent.
 std::string_view serverRuntimeSql();
 // The version of that script, recorded by korva_rt.runtime_version().
-inline constexpr int kServerRuntimeVersion = 1;
+inline constexpr int kServerRuntimeVersion = 2;
 
 // A result column name as PostgreSQL reports it, back in the dialect's form: names PostgreSQL
 // folded to lower case come back upper case; quoted mixed-case names stay as they are.
