@@ -158,6 +158,10 @@ public:
     ServerTranslation statement(const Statement& s) {
         numberParameters(s);
         ServerTranslation t;
+        if (s.kind == Statement::Kind::Insert || s.kind == Statement::Kind::Update ||
+            s.kind == Statement::Kind::Delete) {
+            scopes_.push_back({s.alias ? std::string(s.alias->text) : std::string(s.target.back().text)});
+        }
         switch (s.kind) {
             case Statement::Kind::Query:
                 t.kind = ServerTranslation::Kind::Query;
@@ -435,6 +439,7 @@ private:
     }
 
     void core(const SelectCore& c, const std::vector<OrderItem>* order) {
+        const Scope scope(scopes_);
         std::vector<const Expr*> conditions;
         conjuncts(c.where, conditions);
         std::string limit;
@@ -556,6 +561,9 @@ private:
                 if (item.alias)
                     src.text += " " + serverName(item.alias->text);
             }
+            scopes_.back().push_back(src.refName);
+            if (!item.subquery && !item.alias && item.table.size() == 2)  // SCHEMA.TABLE.COLUMN
+                scopes_.back().push_back(std::string(item.table[0].text) + "." + src.refName);
             sources.push_back(std::move(src));
         }
         if (ansi)
@@ -859,6 +867,12 @@ private:
     void column(const Expr& e) {
         if (e.outerMark && !marksAllowed_)
             notOnServer("an outer-join mark outside the WHERE clause", e.pos);
+        if (!e.outerMark && e.path.size() >= 2 && !inScope(qualifierOf(e.path))) {
+            // Qualified by no table in reach: a routine of a package or schema called without
+            // parentheses (KORVA.PKG_KORVA.GET_EMPRESA).
+            out_ += routineName(e.path) + "()";
+            return;
+        }
         for (std::size_t i = 0; i < e.path.size(); ++i) {
             if (i > 0)
                 out_ += '.';
@@ -995,9 +1009,29 @@ private:
         return written;
     }
 
+    // The names the tables of each query being written are known by, the innermost last.
+    using Scopes = std::vector<std::vector<std::string>>;
+    struct Scope {
+        explicit Scope(Scopes& scopes) : scopes(scopes) { scopes.emplace_back(); }
+        ~Scope() { scopes.pop_back(); }
+        Scopes& scopes;
+    };
+    // What a column's name is qualified by: a table's name, or its schema and name.
+    static std::string qualifierOf(std::span<const Name> path) {
+        const std::size_t n = path.size();
+        return n >= 3 ? std::string(path[n - 3].text) + "." + std::string(path[n - 2].text)
+                      : std::string(path[n - 2].text);
+    }
+    bool inScope(std::string_view refName) const {
+        return std::any_of(scopes_.begin(), scopes_.end(), [&](const std::vector<std::string>& names) {
+            return std::find(names.begin(), names.end(), refName) != names.end();
+        });
+    }
+
     std::string_view sql_;
     const std::vector<Token>& tokens_;
     std::string out_;
+    Scopes scopes_;
     std::unordered_map<std::string, int> paramIndex_;
     std::vector<std::string> paramNames_;
     int synthetic_ = 0;
