@@ -199,8 +199,8 @@ public:
     std::string_view driverName() const override { return kServerDriverName; }
 
     std::unique_ptr<engine::Cursor> query(std::string_view sql, const engine::Params& params) override {
-        const auto& t = translation(sql);
         ready();
+        const auto& t = translation(sql);
         if (t.kind != Kind::Query) {
             runForSession(sql, t, params);
             return std::make_unique<ServerCursor>(weak_from_this(), generation_,
@@ -210,8 +210,8 @@ public:
     }
 
     int64_t execute(std::string_view sql, const engine::Params& params) override {
-        const auto& t = translation(sql);
         ready();
+        const auto& t = translation(sql);
         return runForSession(sql, t, params);
     }
 
@@ -389,10 +389,27 @@ private:
         requireOpen();
         auto it = translations_.find(sql);
         if (it == translations_.end()) {
-            auto t = std::make_unique<const engine::ServerTranslation>(engine::translateForServer(sql));
+            auto t = std::make_unique<const engine::ServerTranslation>(
+                engine::translateForServer(sql, [this](const std::string& table) { return columnsOf(table); }));
             it = translations_.emplace(std::string(sql), std::move(t)).first;
         }
         return *it->second;
+    }
+
+    // The columns of a table as the session sees it (its search path); none when there is none.
+    std::vector<engine::ServerColumn> columnsOf(const std::string& serverTable) {
+        const char* values[] = {serverTable.c_str()};
+        Result result(PQexecParams(conn_,
+                                   "SELECT attname, atttypid IN ('numeric'::regtype, 'int2'::regtype, "
+                                   "'int4'::regtype, 'int8'::regtype, 'float4'::regtype, 'float8'::regtype) "
+                                   "FROM pg_attribute WHERE attrelid = to_regclass($1) "
+                                   "AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
+                                   1, nullptr, values, nullptr, nullptr, 0));
+        check(result.get(), PGRES_TUPLES_OK);
+        std::vector<engine::ServerColumn> columns;
+        for (int r = 0; r < PQntuples(result.get()); ++r)
+            columns.push_back({PQgetvalue(result.get(), r, 0), PQgetvalue(result.get(), r, 1)[0] == 't'});
+        return columns;
     }
 
     int64_t run(const engine::ServerTranslation& t, const engine::Params& params) {
