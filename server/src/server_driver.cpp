@@ -391,6 +391,11 @@ private:
         if (it == translations_.end()) {
             auto t = std::make_unique<const engine::ServerTranslation>(
                 engine::translateForServer(sql, [this](const std::string& table) { return columnsOf(table); }));
+            if (t->kind == Kind::SetRole) {
+                // Its text holds the role's password: not a key kept for the connection's life.
+                unkept_ = std::move(t);
+                return *unkept_;
+            }
             it = translations_.emplace(std::string(sql), std::move(t)).first;
         }
         return *it->second;
@@ -586,6 +591,7 @@ private:
     std::unordered_map<std::string, std::unique_ptr<const engine::ServerTranslation>, TextHash,
                        std::equal_to<>>
         translations_;
+    std::unique_ptr<const engine::ServerTranslation> unkept_;  // the last one not kept
     std::map<std::pair<const void*, std::string>, std::string> prepared_;
 };
 
