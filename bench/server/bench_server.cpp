@@ -189,8 +189,7 @@ int main(int argc, char** argv) {
 
         std::vector<double> viaDriver, byHand;
         std::size_t cells = 0;
-        for (int i = 0; i < iterations; ++i) {
-            const std::string number = boxNumber(pick(random));
+        const auto readViaDriver = [&](const std::string& number) {
             auto start = Clock::now();
             auto cursor = fresh->query(dialectSql, {{"numero_caixa", korva::engine::Value(number)}});
             while (cursor->next()) {
@@ -198,8 +197,9 @@ int main(int argc, char** argv) {
                     cells += !cursor->value(c).isNull();
             }
             viaDriver.push_back(elapsedUs(start));
-
-            start = Clock::now();
+        };
+        const auto readByHand = [&](const std::string& number) {
+            auto start = Clock::now();
             const char* values[] = {number.c_str()};
             PGresult* result = PQexecPrepared(hand, "box", 1, values, nullptr, nullptr, 0);
             for (int r = 0; r < PQntuples(result); ++r) {
@@ -208,6 +208,18 @@ int main(int argc, char** argv) {
             }
             PQclear(result);
             byHand.push_back(elapsedUs(start));
+        };
+        // Each box is read both ways, the first way taking turns, so that neither is favoured by
+        // finding the other's pages in the cache.
+        for (int i = 0; i < iterations; ++i) {
+            const std::string number = boxNumber(pick(random));
+            if (i % 2 == 0) {
+                readViaDriver(number);
+                readByHand(number);
+            } else {
+                readByHand(number);
+                readViaDriver(number);
+            }
         }
         PQfinish(hand);
         fresh->close();

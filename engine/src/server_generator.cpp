@@ -5,7 +5,9 @@
 // written. Every name is emitted quoted, so that words PostgreSQL reserves stay names.
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "generator_impl.h"
 #include "korva/engine/error.h"
@@ -146,6 +148,7 @@ std::string serverType(const std::string& declared, SourcePos pos) {
 struct Source {
     std::string refName;  // alias, else the table's own name (dialect form)
     std::string text;     // the server text of the table or subquery with its alias
+    std::string table;    // the server text of the table; empty for a subquery
     bool optional = false;
     std::vector<int> parents;
     std::vector<const Expr*> on;
@@ -153,11 +156,17 @@ struct Source {
 
 class ServerGenerator {
 public:
-    ServerGenerator(std::string_view sql, const std::vector<Token>& tokens) : sql_(sql), tokens_(tokens) {}
+    ServerGenerator(std::string_view sql, const std::vector<Token>& tokens, const ServerColumnLookup& columns)
+        : sql_(sql), tokens_(tokens), columns_(columns) {}
 
     ServerTranslation statement(const Statement& s) {
         numberParameters(s);
         ServerTranslation t;
+        if (s.kind == Statement::Kind::Insert || s.kind == Statement::Kind::Update ||
+            s.kind == Statement::Kind::Delete) {
+            scopes_.push_back({{s.alias ? std::string(s.alias->text) : std::string(s.target.back().text),
+                                tableName(s.target)}});
+        }
         switch (s.kind) {
             case Statement::Kind::Query:
                 t.kind = ServerTranslation::Kind::Query;
@@ -199,7 +208,7 @@ public:
             case Statement::Kind::Block:
                 t.kind = ServerTranslation::Kind::Block;
                 for (const StatementPtr& step : s.steps) {
-                    ServerGenerator inner(sql_, tokens_);
+                    ServerGenerator inner(sql_, tokens_, columns_);
                     t.steps.push_back(inner.statement(*step));
                 }
                 return t;
@@ -387,7 +396,9 @@ private:
     // ---- queries ---------------------------------------------------------------------------
 
     void query(const Query& q) {
+        const bool numbers = std::exchange(numberItems_, false);
         for (const QueryTerm& term : q.terms) {
+            numberItems_ = numbers;
             switch (term.op) {
                 case SetOp::None:
                     break;
@@ -435,6 +446,8 @@ private:
     }
 
     void core(const SelectCore& c, const std::vector<OrderItem>* order) {
+        const Scope scope(scopes_);
+        const bool numbers = std::exchange(numberItems_, false);
         std::vector<const Expr*> conditions;
         conjuncts(c.where, conditions);
         std::string limit;
@@ -445,6 +458,10 @@ private:
         for (std::size_t i = 0; i < c.items.size(); ++i) {
             if (i > 0)
                 out_ += ", ";
+            if (numbers && c.items[i].expr != nullptr && c.items[i].expr->kind == ExprKind::String) {
+                out_ += quoteString(c.items[i].expr->text) + "::numeric AS " + serverName(itemName(c.items[i]));
+                continue;
+            }
             selectItem(c.items[i]);
         }
         out_ += from;
@@ -553,9 +570,13 @@ private:
                 src.refName =
                     item.alias ? std::string(item.alias->text) : std::string(item.table.back().text);
                 src.text = tableName(item.table);
+                src.table = src.text;
                 if (item.alias)
                     src.text += " " + serverName(item.alias->text);
             }
+            scopes_.back().push_back({src.refName, src.table});
+            if (!item.subquery && !item.alias && item.table.size() == 2)  // SCHEMA.TABLE.COLUMN
+                scopes_.back().push_back({std::string(item.table[0].text) + "." + src.refName, src.table});
             sources.push_back(std::move(src));
         }
         if (ansi)
@@ -632,10 +653,11 @@ private:
         return out;
     }
 
-    // The source a qualified column names; -1 when it names none.
-    static int sourceOf(const Expr& column, const std::vector<Source>& sources) {
+    // The source a column belongs to: the one its qualifier names, else for an unqualified
+    // column the one table the server has such a column in; -1 when none is known.
+    int sourceOf(const Expr& column, const std::vector<Source>& sources) {
         if (column.path.size() < 2)
-            return -1;
+            return onlyTableWith(column.path.back(), sources);
         const std::string_view qualifier = column.path[column.path.size() - 2].text;
         for (std::size_t i = 0; i < sources.size(); ++i) {
             if (sources[i].refName == qualifier)
@@ -644,16 +666,69 @@ private:
         return -1;
     }
 
-    static void scan(const Expr& e, const std::vector<Source>& sources, int& marked, std::vector<int>& others,
-                     bool& unresolved) {
+    int onlyTableWith(const Name& name, const std::vector<Source>& sources) {
+        if (!columns_)
+            return -1;
+        int found = -1;
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            if (sources[i].table.empty())
+                continue;
+            if (columnOf(sources[i].table, name) != nullptr) {
+                if (found >= 0)
+                    return -1;  // in two tables: the server will say it is ambiguous
+                found = static_cast<int>(i);
+            }
+        }
+        return found;
+    }
+
+    // A column of a table as the server has it; null when it has none such.
+    const ServerColumn* columnOf(const std::string& table, const Name& name) {
+        if (!columns_ || table.empty())
+            return nullptr;
+        auto known = tableColumns_.find(table);
+        if (known == tableColumns_.end())
+            known = tableColumns_.emplace(table, columns_(table)).first;
+        const std::string wanted = serverName(name.text);  // quoted as the server writes it
+        for (const ServerColumn& c : known->second) {
+            if (serverName(c.name) == wanted || "\"" + c.name + "\"" == wanted)
+                return &c;
+        }
+        return nullptr;
+    }
+
+    // True for a column of a number type of a table in reach.
+    bool numberColumn(const Expr& e) {
+        if (e.kind != ExprKind::Column || !columns_)
+            return false;
+        const bool qualified = e.path.size() >= 2;
+        const std::string qualifier = qualified ? qualifierOf(e.path) : std::string();
+        for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
+            for (const InScope& in : *scope) {
+                if (qualified && in.name != qualifier)
+                    continue;
+                if (const ServerColumn* c = columnOf(in.table, e.path.back()))
+                    return c->number;
+                if (qualified)
+                    return false;
+            }
+        }
+        return false;
+    }
+
+    void scan(const Expr& e, const std::vector<Source>& sources, int& marked, std::vector<int>& others,
+              bool& unresolved) {
         if (e.kind == ExprKind::Column) {
-            const int at = sourceOf(e, sources);
+            const bool qualified = e.path.size() >= 2;
+            const int at = e.outerMark || qualified ? sourceOf(e, sources) : -1;
             if (e.outerMark) {
                 if (at < 0 || (marked >= 0 && marked != at))
                     unresolved = true;
                 marked = at;
             } else if (at >= 0) {
                 others.push_back(at);
+            } else if (!qualified) {
+                unqualified_.push_back(&e);
             }
         }
         for (const Expr* arg : e.args)
@@ -664,11 +739,18 @@ private:
         int marked = -1;
         std::vector<int> others;
         bool unresolved = false;
+        unqualified_.clear();
         scan(e, sources, marked, others, unresolved);
         if (marked < 0 && !unresolved)
             return false;
         if (unresolved || marked < 0)
             notOnServer("an outer-join mark on a column not qualified by its table", e.pos);
+        // The unmarked side's unqualified columns tell which tables the marked one hangs on.
+        for (const Expr* column : unqualified_) {
+            const int at = sourceOf(*column, sources);
+            if (at >= 0)
+                others.push_back(at);
+        }
         Source& optional = sources[marked];
         optional.optional = true;
         for (int parent : others) {
@@ -767,9 +849,9 @@ private:
                 out_ += "), '')";
                 break;
             case ExprKind::Compare:
-                operand(*e.args[0]);
+                comparedOperand(*e.args[0], *e.args[1]);
                 out_ += kCompareOps[static_cast<int>(e.compare)];
-                operand(*e.args[1]);
+                comparedOperand(*e.args[1], *e.args[0]);
                 break;
             case ExprKind::Like:
                 operand(*e.args[0]);
@@ -784,6 +866,7 @@ private:
                 operand(*e.args[0]);
                 out_ += e.negated ? " NOT IN (" : " IN (";
                 if (e.query) {
+                    numberItems_ = numberColumn(*e.args[0]);
                     query(*e.query);
                 } else {
                     for (std::size_t i = 1; i < e.args.size(); ++i) {
@@ -826,6 +909,14 @@ private:
 
     void operand(const Expr& e) { expr(e, kLevelOperand); }
 
+    // A subquery compared with a number column gives numbers: its text literals are read as such,
+    // as the dialect converts text compared with a number.
+    void comparedOperand(const Expr& e, const Expr& other) {
+        if (e.kind == ExprKind::Subquery)
+            numberItems_ = numberColumn(other);
+        operand(e);
+    }
+
     // A parameter whose type nothing around it tells the server.
     void typedOperand(const Expr& e) {
         if (e.kind == ExprKind::Param) {
@@ -859,6 +950,12 @@ private:
     void column(const Expr& e) {
         if (e.outerMark && !marksAllowed_)
             notOnServer("an outer-join mark outside the WHERE clause", e.pos);
+        if (!e.outerMark && e.path.size() >= 2 && !inScope(qualifierOf(e.path))) {
+            // Qualified by no table in reach: a routine of a package or schema called without
+            // parentheses (KORVA.PKG_KORVA.GET_EMPRESA).
+            out_ += routineName(e.path) + "()";
+            return;
+        }
         for (std::size_t i = 0; i < e.path.size(); ++i) {
             if (i > 0)
                 out_ += '.';
@@ -995,9 +1092,37 @@ private:
         return written;
     }
 
+    // The names the tables of each query being written are known by, the innermost last.
+    struct InScope {
+        std::string name;   // what the statement calls it
+        std::string table;  // the server text of the table; empty for a subquery
+    };
+    using Scopes = std::vector<std::vector<InScope>>;
+    struct Scope {
+        explicit Scope(Scopes& scopes) : scopes(scopes) { scopes.emplace_back(); }
+        ~Scope() { scopes.pop_back(); }
+        Scopes& scopes;
+    };
+    // What a column's name is qualified by: a table's name, or its schema and name.
+    static std::string qualifierOf(std::span<const Name> path) {
+        const std::size_t n = path.size();
+        return n >= 3 ? std::string(path[n - 3].text) + "." + std::string(path[n - 2].text)
+                      : std::string(path[n - 2].text);
+    }
+    bool inScope(std::string_view refName) const {
+        return std::any_of(scopes_.begin(), scopes_.end(), [&](const std::vector<InScope>& names) {
+            return std::any_of(names.begin(), names.end(), [&](const InScope& n) { return n.name == refName; });
+        });
+    }
+
     std::string_view sql_;
     const std::vector<Token>& tokens_;
+    const ServerColumnLookup& columns_;
+    std::map<std::string, std::vector<ServerColumn>> tableColumns_;  // asked once a statement
+    bool numberItems_ = false;  // the next query's text literals stand for numbers
+    std::vector<const Expr*> unqualified_;
     std::string out_;
+    Scopes scopes_;
     std::unordered_map<std::string, int> paramIndex_;
     std::vector<std::string> paramNames_;
     int synthetic_ = 0;
@@ -1006,12 +1131,12 @@ private:
 
 }  // namespace
 
-ServerTranslation translateForServer(std::string_view sql) {
+ServerTranslation translateForServer(std::string_view sql, const ServerColumnLookup& columns) {
     std::string upper;
     std::vector<Token> tokens;
     tokenize(sql, &upper, tokens);
     const StatementPtr statement = parseStatement(sql, upper, tokens);
-    return ServerGenerator(sql, tokens).statement(*statement);
+    return ServerGenerator(sql, tokens, columns).statement(*statement);
 }
 
 std::string dialectColumnName(std::string_view serverName) {

@@ -2,6 +2,11 @@
 
 #include <libpq-fe.h>
 
+#include <cstring>
+#include <algorithm>
+#include <deque>
+#include <exception>
+#include <utility>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +16,7 @@
 #include "korva/data/driver.h"
 #include "korva/engine/handles.h"
 #include "korva/engine/server_dialect.h"
+#include "secret_text.h"
 #include "server_errors.h"
 #include "server_values.h"
 
@@ -24,35 +30,42 @@ struct ResultDeleter {
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
-// The rows of one result, read into values as they are asked for.
+class ServerConnection;
+
+// The rows of a query as the server sends them, one result a row (libpq's single-row mode), so
+// that a large result is neither held whole nor waited for before the first row. While a cursor
+// streams, its connection can run nothing else: a statement run meanwhile first has the cursor
+// keep its remaining rows. A cursor closed before its end has the server stop the query.
 class ServerCursor final : public engine::Cursor {
 public:
-    explicit ServerCursor(Result result) : result_(std::move(result)), rows_(PQntuples(result_.get())) {
-        const int n = PQnfields(result_.get());
-        for (int i = 0; i < n; ++i) {
-            types_.push_back(PQftype(result_.get(), i));
-            columns_.push_back(
-                {engine::dialectColumnName(PQfname(result_.get(), i)), sqlTypeOf(types_.back())});
-        }
-    }
+    // `first` is the query's first result: a row, or the end of a result without rows.
+    ServerCursor(std::weak_ptr<ServerConnection> owner, uint64_t generation, Result first, bool streaming);
+    ~ServerCursor() override;
+
     const std::vector<engine::ColumnInfo>& columns() const override { return columns_; }
-    bool next() override { return ++row_ < rows_; }
+    bool next() override;
     engine::Value value(std::size_t column) const override {
         const int c = static_cast<int>(column);
-        if (PQgetisnull(result_.get(), row_, c))
+        if (PQgetisnull(current_.get(), row_, c))
             return {};
-        return readValue(PQgetvalue(result_.get(), row_, c), types_[column]);
+        return readValue(PQgetvalue(current_.get(), row_, c), types_[column]);
     }
 
+    // Reads what the server still has to send, so that the connection is free.
+    void keepTheRest();
+
 private:
-    Result result_;
-    int rows_;
+    friend class ServerConnection;
+    std::weak_ptr<ServerConnection> owner_;
+    uint64_t generation_;
+    bool streaming_;
+    std::deque<Result> waiting_;  // results read, not yet stepped to
+    std::exception_ptr failure_;  // met while the rows were kept, told after them
+    Result current_;
     int row_ = -1;
     std::vector<Oid> types_;
     std::vector<engine::ColumnInfo> columns_;
 };
-
-class ServerConnection;
 
 struct OpenConnections {
     std::mutex mutex;
@@ -63,40 +76,110 @@ OpenConnections& openConnections() {
     return *open;
 }
 
+// How the connection logs in, kept to log in again when the server comes back; the password is
+// wiped from memory with the connection.
+struct Login {
+    engine::SecretText server;
+    engine::SecretText user;
+    engine::SecretText password;
+
+    // The passwords the address or the login hold, as written and as read, for messages to leave out.
+    std::vector<std::string> secrets() const {
+        std::vector<std::string> out{password.str()};
+        const std::string& uri = server.str();
+        const auto authority = uri.find("://") == std::string::npos ? uri.size() : uri.find("://") + 3;
+        const auto authorityEnd = std::min(uri.find_first_of("/?", authority), uri.size());
+        const auto at = uri.rfind('@', authorityEnd);
+        const auto colon = uri.find(':', authority);
+        if (at != std::string::npos && at >= authority && colon < at)
+            out.push_back(uri.substr(colon + 1, at - colon - 1));
+        for (auto key = uri.find("password="); key != std::string::npos; key = uri.find("password=", key + 1)) {
+            const auto from = key + std::strlen("password=");
+            out.push_back(uri.substr(from, uri.find('&', from) - from));
+        }
+        char* failure = nullptr;
+        if (PQconninfoOption* options = PQconninfoParse(uri.c_str(), &failure)) {
+            for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+                if (std::strcmp(o->keyword, "password") == 0 && o->val != nullptr)
+                    out.emplace_back(o->val);
+            }
+            PQconninfoFree(options);
+        }
+        PQfreemem(failure);
+        return out;
+    }
+};
+
+// Logs in; a refusal names no password, whether it came with the login or in the address.
+PGconn* logIn(const Login& login) {
+    std::vector<const char*> keys{"dbname"};
+    std::vector<const char*> values{login.server.str().c_str()};
+    if (!login.user.str().empty()) {
+        keys.push_back("user");
+        values.push_back(login.user.str().c_str());
+    }
+    if (!login.password.str().empty()) {
+        keys.push_back("password");
+        values.push_back(login.password.str().c_str());
+    }
+    keys.push_back("application_name");
+    values.push_back("korva");
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
+        engine::SecretText message(conn != nullptr ? PQerrorMessage(conn) : "out of memory");
+        PQfinish(conn);
+        const engine::Error error = loginError(message.str());
+        throw engine::Error(error.code(), withoutSecrets(error.detail(), login.secrets()));
+    }
+    // The server's notices ("schema already exists, skipping") are not the programs' output.
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
+    return conn;
+}
+
+// The routines a session runs to set itself up (its language settings, its company), as the
+// server names them: calls of these are replayed on a new session after the server came back.
+constexpr std::string_view kSessionRoutines[] = {
+    R"("korva"."set_nls_parameters")",
+    R"("korva"."pkg_korva.set_empresa")",
+};
+
+bool setsUpSession(const engine::ServerTranslation& t) {
+    const auto callsSessionRoutine = [](const engine::ServerTranslation& step) {
+        for (std::string_view routine : kSessionRoutines) {
+            if (step.sql.starts_with("CALL ") && step.sql.compare(5, routine.size(), routine) == 0 &&
+                step.sql.compare(5 + routine.size(), 1, "(") == 0)
+                return true;
+        }
+        return false;
+    };
+    switch (t.kind) {
+        case Kind::SetRole:
+            return true;
+        case Kind::Call:
+            return callsSessionRoutine(t);
+        case Kind::Block:
+            return !t.steps.empty() && std::all_of(t.steps.begin(), t.steps.end(), [&](const auto& step) {
+                return step.kind == Kind::Nothing || (step.kind == Kind::Call && callsSessionRoutine(step));
+            });
+        default:
+            return false;
+    }
+}
+
 class ServerConnection final : public data::DriverConnection,
                                public std::enable_shared_from_this<ServerConnection> {
 public:
-    explicit ServerConnection(PGconn* conn) : conn_(conn), handle_(engine::reserveConnectionHandle()) {}
+    ServerConnection(PGconn* conn, Login login)
+        : conn_(conn), login_(std::move(login)), handle_(engine::reserveConnectionHandle()) {}
     ~ServerConnection() override { close(); }
 
     static std::shared_ptr<ServerConnection> open(const data::LoginRequest& request) {
-        std::vector<const char*> keys{"dbname"};
-        std::vector<const char*> values{request.server.c_str()};
-        if (!request.user.empty()) {
-            keys.push_back("user");
-            values.push_back(request.user.c_str());
-        }
-        if (!request.password.empty()) {
-            keys.push_back("password");
-            values.push_back(request.password.c_str());
-        }
-        keys.push_back("application_name");
-        values.push_back("korva");
-        keys.push_back(nullptr);
-        values.push_back(nullptr);
-        PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
-        if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
-            const std::string message = conn != nullptr ? PQerrorMessage(conn) : "out of memory";
-            PQfinish(conn);
-            const bool refused = message.find("password authentication failed") != std::string::npos ||
-                                 message.find("no password supplied") != std::string::npos;
-            throw connectionError(refused ? "28P01" : "08001",
-                                  "could not reach the database server: " + message);
-        }
-        // The server's notices ("schema already exists, skipping") are not the programs' output.
-        PQsetNoticeProcessor(
-            conn, [](void*, const char*) {}, nullptr);
-        auto connection = std::make_shared<ServerConnection>(conn);
+        Login login{request.server, request.user, request.password};
+        PGconn* conn = logIn(login);
+        auto connection = std::make_shared<ServerConnection>(conn, std::move(login));
         connection->setUpSession();
         OpenConnections& all = openConnections();
         const std::lock_guard lock(all.mutex);
@@ -116,32 +199,50 @@ public:
     std::string_view driverName() const override { return kServerDriverName; }
 
     std::unique_ptr<engine::Cursor> query(std::string_view sql, const engine::Params& params) override {
+        ready();
         const auto& t = translation(sql);
         if (t.kind != Kind::Query) {
-            run(t, params);
-            return std::make_unique<ServerCursor>(Result(PQmakeEmptyPGresult(conn_, PGRES_TUPLES_OK)));
+            runForSession(sql, t, params);
+            return std::make_unique<ServerCursor>(weak_from_this(), generation_,
+                                                  Result(PQmakeEmptyPGresult(conn_, PGRES_TUPLES_OK)), false);
         }
-        return std::make_unique<ServerCursor>(runPrepared(t, params));
+        return startQuery(t, params);
     }
 
     int64_t execute(std::string_view sql, const engine::Params& params) override {
-        return run(translation(sql), params);
+        ready();
+        const auto& t = translation(sql);
+        return runForSession(sql, t, params);
     }
 
     void begin() override {
+        ready();
         if (!inTransaction_) {
             command("BEGIN");
             inTransaction_ = true;
         }
     }
-    void commit() override { endTransaction("COMMIT"); }
-    void rollback() override { endTransaction("ROLLBACK"); }
+    void commit() override {
+        if (transactionLost_) {
+            transactionLost_ = false;
+            throw transactionLostError();
+        }
+        ready();
+        endTransaction("COMMIT");
+    }
+    void rollback() override {
+        transactionLost_ = false;
+        ready();
+        endTransaction("ROLLBACK");
+    }
 
     void close() override {
         if (conn_ == nullptr)
             return;
+        streaming_ = nullptr;  // its cursor has no rows to come: the session ends with it
         PQfinish(conn_);
         conn_ = nullptr;
+        session_.clear();
         {
             OpenConnections& all = openConnections();
             const std::lock_guard lock(all.mutex);
@@ -151,9 +252,84 @@ public:
     }
 
 private:
+    friend class ServerCursor;
+
     void requireOpen() const {
         if (conn_ == nullptr)
             throw connectionError("08003", "not connected");
+    }
+
+    // Before a statement: the connection open, free of a streaming cursor, and logged in again
+    // when the server went away since the last statement.
+    void ready() {
+        requireOpen();
+        keepStreamedRows();
+        if (transactionLost_)
+            throw transactionLostError();
+        if (lost_)
+            reconnect();
+    }
+
+    // Logs in again and sets the session up as it was: the statements that set it up run again
+    // in their order; statements are prepared again as they are next used.
+    void reconnect() {
+        PGconn* fresh = logIn(login_);  // the server still away: the caller hears it, we stay lost
+        PQfinish(conn_);
+        conn_ = fresh;
+        prepared_.clear();
+        inTransaction_ = false;
+        try {
+            setUpSession();
+            for (const SessionStep& step : session_)
+                run(translation(step.sql.str()), step.params);
+        } catch (...) {
+            lost_ = true;  // the session is not as it was: the next statement tries again
+            throw;
+        }
+        lost_ = false;
+    }
+
+    // The server went away: what the session held is gone; the next statement logs in again.
+    void markLost() {
+        if (lost_)
+            return;
+        lost_ = true;
+        ++generation_;
+        streaming_ = nullptr;
+        transactionLost_ = inTransaction_;
+        inTransaction_ = false;
+    }
+
+    engine::Error lostError() const {
+        return connectionError("08006", conn_ != nullptr ? PQerrorMessage(conn_) : "");
+    }
+    static engine::Error transactionLostError() {
+        return connectionError("08007",
+                               "the transaction in progress was lost with the connection to the server; "
+                               "roll it back to go on");
+    }
+
+    // Runs a statement; one that sets the session up is recorded to be run again after a new login.
+    int64_t runForSession(std::string_view sql, const engine::ServerTranslation& t, const engine::Params& params) {
+        const int64_t changed = run(t, params);
+        if (setsUpSession(t))
+            recordSessionStep(sql, params);
+        return changed;
+    }
+
+    void recordSessionStep(std::string_view sql, const engine::Params& params) {
+        for (SessionStep& step : session_) {
+            if (step.sql.str() == sql) {  // the same set-up again (another company): its latest values
+                step.params = params;
+                return;
+            }
+        }
+        session_.push_back({engine::SecretText(std::string(sql)), params});
+    }
+
+    void keepStreamedRows() {
+        if (streaming_ != nullptr)
+            streaming_->keepTheRest();  // clears streaming_
     }
 
     // The session as the dialect expects it; the runtime schema is installed when the database
@@ -185,12 +361,13 @@ private:
         return std::atoi(PQgetvalue(version.get(), 0, 0));
     }
 
-    void check(const PGresult* result, ExecStatusType expected) const {
+    void check(const PGresult* result, ExecStatusType expected) {
         const ExecStatusType status = PQresultStatus(result);
         if (status == expected || status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
             return;
         if (result == nullptr || PQstatus(conn_) == CONNECTION_BAD) {
-            throw connectionError("08006", std::string("not connected: ") + PQerrorMessage(conn_));
+            markLost();
+            throw lostError();
         }
         throw resultError(result);
     }
@@ -212,10 +389,32 @@ private:
         requireOpen();
         auto it = translations_.find(sql);
         if (it == translations_.end()) {
-            auto t = std::make_unique<const engine::ServerTranslation>(engine::translateForServer(sql));
+            auto t = std::make_unique<const engine::ServerTranslation>(
+                engine::translateForServer(sql, [this](const std::string& table) { return columnsOf(table); }));
+            if (t->kind == Kind::SetRole) {
+                // Its text holds the role's password: not a key kept for the connection's life.
+                unkept_ = std::move(t);
+                return *unkept_;
+            }
             it = translations_.emplace(std::string(sql), std::move(t)).first;
         }
         return *it->second;
+    }
+
+    // The columns of a table as the session sees it (its search path); none when there is none.
+    std::vector<engine::ServerColumn> columnsOf(const std::string& serverTable) {
+        const char* values[] = {serverTable.c_str()};
+        Result result(PQexecParams(conn_,
+                                   "SELECT attname, atttypid IN ('numeric'::regtype, 'int2'::regtype, "
+                                   "'int4'::regtype, 'int8'::regtype, 'float4'::regtype, 'float8'::regtype) "
+                                   "FROM pg_attribute WHERE attrelid = to_regclass($1) "
+                                   "AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
+                                   1, nullptr, values, nullptr, nullptr, 0));
+        check(result.get(), PGRES_TUPLES_OK);
+        std::vector<engine::ServerColumn> columns;
+        for (int r = 0; r < PQntuples(result.get()); ++r)
+            columns.push_back({PQgetvalue(result.get(), r, 0), PQgetvalue(result.get(), r, 1)[0] == 't'});
+        return columns;
     }
 
     int64_t run(const engine::ServerTranslation& t, const engine::Params& params) {
@@ -275,42 +474,115 @@ private:
         return changed;
     }
 
+    // A statement's parameters as sent, and the name it is prepared under on this session.
+    struct Bound {
+        std::string name;
+        std::vector<BoundValue> values;
+        std::vector<const char*> texts;
+    };
+
     // Each statement is prepared once per connection and per set of parameter types.
-    Result runPrepared(const engine::ServerTranslation& t, const engine::Params& params) {
-        std::vector<BoundValue> bound;
-        bound.reserve(t.paramNames.size());
+    Bound prepare(const engine::ServerTranslation& t, const engine::Params& params) {
+        Bound out;
+        out.values.reserve(t.paramNames.size());
         std::string types;  // the parameter types, as the key of the statement's preparations
         for (const std::string& name : t.paramNames) {
             const engine::Value* value = params.find(name);
             if (value == nullptr)
                 throw engine::Error(engine::kMissingParameter, "not all variables bound: " + name);
-            bound.push_back(bindValue(*value));
-            types += std::to_string(bound.back().type) + ",";
+            out.values.push_back(bindValue(*value));
+            types += std::to_string(out.values.back().type) + ",";
         }
         auto key = std::make_pair(static_cast<const void*>(&t), std::move(types));
         auto it = prepared_.find(key);
         if (it == prepared_.end()) {
             const std::string name = "korva_" + std::to_string(prepared_.size() + 1);
             std::vector<Oid> oids;
-            for (const BoundValue& b : bound)
+            for (const BoundValue& b : out.values)
                 oids.push_back(b.type);
             Result prepared(
                 PQprepare(conn_, name.c_str(), t.sql.c_str(), static_cast<int>(oids.size()), oids.data()));
             check(prepared.get(), PGRES_COMMAND_OK);
             it = prepared_.emplace(std::move(key), name).first;
         }
-        std::vector<const char*> values;
-        for (const BoundValue& b : bound)
-            values.push_back(b.text ? b.text->c_str() : nullptr);
-        Result result(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()),
-                                     values.data(), nullptr, nullptr, 0));
+        out.name = it->second;
+        for (const BoundValue& b : out.values)
+            out.texts.push_back(b.text ? b.text->c_str() : nullptr);
+        return out;
+    }
+
+    Result runPrepared(const engine::ServerTranslation& t, const engine::Params& params) {
+        const Bound bound = prepare(t, params);
+        Result result(PQexecPrepared(conn_, bound.name.c_str(), static_cast<int>(bound.texts.size()),
+                                     bound.texts.data(), nullptr, nullptr, 0));
         check(result.get(), PGRES_TUPLES_OK);
         return result;
     }
 
+    // Starts a query whose rows come one at a time; its failure, or its first row, is waited for.
+    std::unique_ptr<engine::Cursor> startQuery(const engine::ServerTranslation& t, const engine::Params& params) {
+        const Bound bound = prepare(t, params);
+        if (PQsendQueryPrepared(conn_, bound.name.c_str(), static_cast<int>(bound.texts.size()),
+                                bound.texts.data(), nullptr, nullptr, 0) == 0) {
+            check(nullptr, PGRES_TUPLES_OK);
+        }
+        PQsetSingleRowMode(conn_);
+        Result first(PQgetResult(conn_));
+        const ExecStatusType status = PQresultStatus(first.get());
+        if (status != PGRES_SINGLE_TUPLE) {
+            finishResults();
+            check(first.get(), PGRES_TUPLES_OK);  // a failure is thrown here
+            return std::make_unique<ServerCursor>(weak_from_this(), generation_, std::move(first), false);
+        }
+        auto cursor = std::make_unique<ServerCursor>(weak_from_this(), generation_, std::move(first), true);
+        streaming_ = cursor.get();
+        return cursor;
+    }
+
+    // The next result of the streaming query; null at its end.
+    Result nextStreamed() {
+        Result next(PQgetResult(conn_));
+        const ExecStatusType status = PQresultStatus(next.get());
+        if (status == PGRES_SINGLE_TUPLE)
+            return next;
+        streaming_ = nullptr;
+        finishResults();
+        check(next.get(), PGRES_TUPLES_OK);
+        return nullptr;
+    }
+
+    // Has the server stop a query whose rows are no longer wanted, and reads what it still sent.
+    void abandonStreamed() {
+        streaming_ = nullptr;
+        if (PGcancel* cancel = PQgetCancel(conn_)) {
+            char failure[256];
+            PQcancel(cancel, failure, sizeof failure);
+            PQfreeCancel(cancel);
+        }
+        finishResults();
+    }
+
+    void finishResults() {
+        while (PGresult* rest = PQgetResult(conn_))
+            PQclear(rest);
+        if (PQstatus(conn_) == CONNECTION_BAD)
+            markLost();
+    }
+
     PGconn* conn_;
+    Login login_;
     uint32_t handle_;
     bool inTransaction_ = false;
+    bool lost_ = false;             // the server went away; the next statement logs in again
+    bool transactionLost_ = false;  // ... in the middle of a transaction, not yet rolled back
+    uint64_t generation_ = 0;       // counts lost sessions: a cursor of an older one has no rows to come
+    ServerCursor* streaming_ = nullptr;
+    // What the session ran to set itself up, in order (a role's password among it: wiped on release).
+    struct SessionStep {
+        engine::SecretText sql;
+        engine::Params params;
+    };
+    std::vector<SessionStep> session_;
     struct TextHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
@@ -319,8 +591,89 @@ private:
     std::unordered_map<std::string, std::unique_ptr<const engine::ServerTranslation>, TextHash,
                        std::equal_to<>>
         translations_;
+    std::unique_ptr<const engine::ServerTranslation> unkept_;  // the last one not kept
     std::map<std::pair<const void*, std::string>, std::string> prepared_;
 };
+
+ServerCursor::ServerCursor(std::weak_ptr<ServerConnection> owner, uint64_t generation, Result first,
+                           bool streaming)
+    : owner_(std::move(owner)), generation_(generation), streaming_(streaming), current_(std::move(first)) {
+    const int n = PQnfields(current_.get());
+    for (int i = 0; i < n; ++i) {
+        types_.push_back(PQftype(current_.get(), i));
+        columns_.push_back({engine::dialectColumnName(PQfname(current_.get(), i)), sqlTypeOf(types_.back())});
+    }
+    waiting_.push_back(std::move(current_));
+    current_ = Result(PQmakeEmptyPGresult(nullptr, PGRES_TUPLES_OK));
+}
+
+ServerCursor::~ServerCursor() {
+    if (!streaming_)
+        return;
+    const auto owner = owner_.lock();
+    if (owner && owner->conn_ != nullptr && owner->generation_ == generation_ && owner->streaming_ == this)
+        owner->abandonStreamed();
+}
+
+bool ServerCursor::next() {
+    if (++row_ < PQntuples(current_.get()))
+        return true;
+    while (true) {
+        if (!waiting_.empty()) {
+            current_ = std::move(waiting_.front());
+            waiting_.pop_front();
+            row_ = 0;
+            if (PQntuples(current_.get()) > 0)
+                return true;
+            continue;
+        }
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+        if (!streaming_)
+            return false;
+        const auto owner = owner_.lock();
+        if (!owner || owner->conn_ == nullptr)
+            throw connectionError("08003", "not connected");
+        if (owner->generation_ != generation_ || owner->streaming_ != this) {
+            streaming_ = false;
+            throw owner->lostError();
+        }
+        Result result;
+        try {
+            result = owner->nextStreamed();
+        } catch (...) {
+            streaming_ = false;
+            throw;
+        }
+        if (!result) {
+            streaming_ = false;
+            return false;
+        }
+        waiting_.push_back(std::move(result));
+    }
+}
+
+void ServerCursor::keepTheRest() {
+    const auto owner = owner_.lock();
+    while (streaming_ && owner) {
+        Result result;
+        try {
+            result = owner->nextStreamed();
+        } catch (...) {
+            // The failure is the cursor's, told when its reader comes to it; the statement that
+            // asked for the connection goes on.
+            streaming_ = false;
+            failure_ = std::current_exception();
+            break;
+        }
+        if (!result)
+            streaming_ = false;
+        else
+            waiting_.push_back(std::move(result));
+    }
+    if (owner && owner->streaming_ == this)
+        owner->streaming_ = nullptr;
+}
 
 data::Driver serverDriver() {
     data::Driver driver;

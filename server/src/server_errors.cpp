@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <string_view>
 
 #include "korva/engine/server_dialect.h"
 
@@ -15,6 +16,7 @@ struct ErrorRow {
     std::string_view sqlstate;  // a full code, or a class of two characters
     int code;
     std::string_view text;
+    bool tellsWhy = false;  // the server's own sentence follows the text (not the object it names)
 };
 
 constexpr ErrorRow kErrors[] = {
@@ -35,8 +37,9 @@ constexpr ErrorRow kErrors[] = {
     {"42601", engine::kSyntax, ""},
     {"55P03", engine::kBusy, "resource busy"},
     {"40P01", engine::kBusy, "resource busy"},
-    {"08", engine::kNotConnected, "not connected"},
-    {"57P", engine::kNotConnected, "not connected"},
+    {"08003", engine::kNotConnected, "not connected"},
+    {"08", engine::kConnectionLost, "connection lost contact", true},
+    {"57P", engine::kConnectionLost, "connection lost contact", true},
 };
 
 const ErrorRow* rowFor(std::string_view sqlstate) {
@@ -76,8 +79,40 @@ engine::Error connectionError(std::string_view sqlstate, const std::string& mess
         return engine::Error(engine::kInternal, serverText);
     if (row->text.empty())
         return engine::Error(row->code, serverText);
+    if (row->tellsWhy)
+        return engine::Error(row->code, std::string(row->text) + (serverText.empty() ? "" : ": " + serverText));
     const std::string object = quotedObject(serverText);
     return engine::Error(row->code, std::string(row->text) + (object.empty() ? "" : ": " + object));
+}
+
+std::string withoutSecrets(std::string text, const std::vector<std::string>& secrets) {
+    for (const std::string& secret : secrets) {
+        if (secret.empty())
+            continue;
+        for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 4))
+            text.replace(at, secret.size(), "****");
+    }
+    return text;
+}
+
+engine::Error loginError(const std::string& message) {
+    // libpq's message names the address tried, then the server's refusal after "FATAL:".
+    std::string reason = message;
+    for (std::string::size_type at; (at = reason.find('\n')) != std::string::npos;)
+        reason.replace(at, 1, reason.compare(at + 1, 1, "\t") == 0 ? " " : "; ");
+    while (!reason.empty() && (reason.back() == ' ' || reason.back() == ';'))
+        reason.pop_back();
+    const auto has = [&](std::string_view text) { return message.find(text) != std::string::npos; };
+    if (has("password authentication failed") || has("no password supplied") ||
+        (has("role \"") && has("does not exist"))) {
+        return engine::Error(engine::kInvalidUsernamePassword, "invalid username/password; logon denied");
+    }
+    if (has("invalid URI") || has("invalid connection option") || has("invalid percent-encoded") ||
+        has("missing \"=\"") || has("invalid integer value") || has("invalid sslmode value") ||
+        has("unterminated quoted string")) {
+        return engine::Error(engine::kBadServerAddress, "the server address cannot be read: " + reason);
+    }
+    return engine::Error(engine::kServerUnreachable, "cannot connect to the database server: " + reason);
 }
 
 engine::Error resultError(const pg_result* result) {

@@ -3,10 +3,7 @@
 namespace korva::dialect::testing {
 
 const std::map<std::string, std::string>& serverGaps() {
-    static const std::map<std::string, std::string> gaps = {
-        {"SELECT NOME FROM C WHERE CODIGO IN (SELECT '50' FROM DUAL)",
-         "text a subquery gives is not converted to the number column it is compared with"},
-    };
+    static const std::map<std::string, std::string> gaps = {};
     return gaps;
 }
 

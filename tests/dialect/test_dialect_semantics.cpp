@@ -36,6 +36,12 @@ TEST_P(DialectTest, OuterJoinsKeepTheRowsOfTheRequiredSide) {
         // The marked side written first.
         {"SELECT P.ID, PBI.ID FROM PBI, P WHERE P.ID = PBI.P_ID(+) AND P.ID > 1 ORDER BY 1",
          {{2, 12}, {3, {}}}},
+        // Unqualified columns: the one table that has each is the one meant.
+        {"SELECT P.ID, QTD FROM P, PBI WHERE P_ID(+) = P.ID AND TIPO(+) = 'A' ORDER BY P.ID",
+         {{1, 5}, {2, 3}, {3, {}}}},
+        {"SELECT NOME, DESCR FROM P, PBI, B WHERE P_ID(+) = P.ID AND B.ID(+) = B_ID AND ATIVO(+) = 1 "
+         "ORDER BY NOME, DESCR",
+         {{"dois", {}}, {"tres", {}}, {"um", "cem"}, {"um", {}}}},
     });
 }
 
@@ -206,6 +212,10 @@ INSERT INTO C (CODIGO, NOME) VALUES (50, 'cinquenta');
     expectValues({
         {"SELECT NOME FROM C WHERE \"CODIGO\" = '5'", Value("cinco")},
         {"SELECT NOME FROM C WHERE CODIGO IN (SELECT '50' FROM DUAL)", Value("cinquenta")},
+        {"SELECT NOME FROM C X WHERE X.CODIGO = (SELECT '5' FROM DUAL)", Value("cinco")},
+        {"SELECT COUNT(*) FROM C WHERE CODIGO NOT IN (SELECT '5' FROM DUAL UNION ALL SELECT '7' FROM DUAL)",
+         Value(1)},
+        {"SELECT NOME FROM C WHERE NOME IN (SELECT 'cinco' FROM DUAL)", Value("cinco")},
         {"SELECT COUNT(*) FROM C WHERE CODIGO > '6'", Value(1)},
     });
     EXPECT_EQ(one("SELECT NOME FROM C WHERE CODIGO = :c", {{"C", Value("5")}}), Value("cinco"));

@@ -83,6 +83,60 @@ TEST_P(DialectTest, AFailingBlockLeavesNothingOfItsWork) {
     EXPECT_EQ(one("SELECT NOME FROM P WHERE ID = 9"), Value("x"));
 }
 
+// 100,000 rows stored in the order of their ids.
+void fillLarge(data::DriverConnection& connection) {
+    connection.execute("CREATE TABLE D (N NUMBER)");
+    for (int n = 0; n < 10; ++n)
+        connection.execute("INSERT INTO D (N) VALUES (:n)", {{"N", Value(n)}});
+    connection.execute("CREATE TABLE GRANDE (ID NUMBER)");
+    connection.execute(
+        "INSERT INTO GRANDE (ID) SELECT A.N * 10000 + B.N * 1000 + C.N * 100 + E.N * 10 + F.N + 1 "
+        "FROM D A, D B, D C, D E, D F ORDER BY 1");
+}
+
+// The last row's division by zero: a driver that read the whole result before the first row
+// would fail at once.
+TEST_P(DialectTest, ACursorReadsRowsAsTheyAreAskedFor) {
+    fillLarge(*db);
+    // Rows in the order they were stored, so that no sort needs them all first.
+    const char* lastRowFails = "SELECT ID, 1 / (100000 - ID) R FROM GRANDE";
+    {
+        auto cursor = db->query(lastRowFails);
+        for (int id = 1; id <= 10; ++id) {
+            ASSERT_TRUE(cursor->next());
+            EXPECT_TRUE(sameValue(Value(id), cursor->value(0)));
+        }
+    }  // closed before its end: the rest is never read
+    EXPECT_TRUE(sameValue(Value(100000), one("SELECT COUNT(*) FROM GRANDE")));
+
+    auto failing = db->query(lastRowFails);
+    int read = 0;
+    EXPECT_EQ(errorCodeOf([&] {
+                  while (failing->next())
+                      ++read;
+              }),
+              engine::kDivisorIsZero);
+    EXPECT_GE(read, 99000) << "the rows before the failing one are read";
+    EXPECT_TRUE(sameValue(Value(1), one("SELECT COUNT(*) FROM GRANDE WHERE ID = 1")));
+}
+
+TEST_P(DialectTest, OtherStatementsRunWhileACursorIsOpen) {
+    fillLarge(*db);
+    auto cursor = db->query("SELECT ID FROM GRANDE WHERE ID <= 20000 ORDER BY ID");
+    double sum = 0;
+    for (int i = 0; i < 5 && cursor->next(); ++i)
+        sum += cursor->value(0).toDouble();
+    db->execute("DELETE FROM GRANDE WHERE ID > 10");
+    EXPECT_TRUE(sameValue(Value(10), one("SELECT COUNT(*) FROM GRANDE")));
+    int rows = 5;
+    while (cursor->next()) {
+        sum += cursor->value(0).toDouble();
+        ++rows;
+    }
+    EXPECT_EQ(rows, 20000) << "the open cursor keeps the rows of its own moment";
+    EXPECT_DOUBLE_EQ(sum, 20000.0 * 20001.0 / 2);
+}
+
 TEST_P(DialectTest, TheServerPreparesAStatementOncePerConnection) {
     if (!onServer())
         GTEST_SKIP() << "the embedded engine keeps its own statement cache (tests/engine)";

@@ -19,7 +19,7 @@ TEST(ServerRefusals, UnsupportedStatementsAreNamedAndTheSessionGoesOn) {
         int code;
         const char* named;
     } cases[] = {
-        {"SELECT P.ID FROM P, Q WHERE P_ID(+) = P.ID", engine::kSyntax,
+        {"SELECT P.ID FROM P, Q WHERE ID(+) = P.ID", engine::kSyntax,
          "outer-join mark on a column not qualified"},
         {"CREATE GLOBAL TEMPORARY TABLE T (ID NUMBER)", engine::kSyntax, "session temporary tables"},
         {"SET ROLE KORVA_USER IDENTIFIED BY SEGREDO123", engine::kRoleNotGranted, "KORVA_USER"},

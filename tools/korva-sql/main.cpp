@@ -1,4 +1,5 @@
-// korva-sql: runs Oracle-dialect statements on an embedded plant database file.
+// korva-sql: runs Oracle-dialect statements on an embedded plant database file or on the plant's
+// server.
 #include <iostream>
 #include <iterator>
 #include <stdexcept>

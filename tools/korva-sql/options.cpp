@@ -181,11 +181,11 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.database = arg;
             haveDatabase = true;
         } else {
-            throw std::invalid_argument("only one database file may be given ('" + arg + "' is extra)");
+            throw std::invalid_argument("only one database file or server address may be given ('" + arg + "' is extra)");
         }
     }
     if (!haveDatabase && !options.help) {
-        throw std::invalid_argument("no database file given");
+        throw std::invalid_argument("no database file or server address given");
     }
     return options;
 }
@@ -195,7 +195,9 @@ const char* usageText() {
            "                    [--format table|tsv|json] [--translate] [--user NAME]\n"
            "\n"
            "Runs Oracle-dialect statements on an embedded plant database file (created empty when\n"
-           "it does not exist), opened as its owner. A file nobody may write is only read.\n"
+           "it does not exist), opened as its owner; a file nobody may write is only read. DB may\n"
+           "also be a PostgreSQL server's address, postgresql://[USER@]HOST[:PORT]/DATABASE[?...]\n"
+           "(its sslmode honoured over TCP): the statements run as the URI's user.\n"
            "\n"
            "  -e SQL             run this statement; may be repeated. Without -e the statements\n"
            "                     are read from standard input: a statement ends with ';' at the\n"
@@ -206,7 +208,8 @@ const char* usageText() {
            "  --param-text NAME=VALUE  bind :NAME to VALUE as text, whatever it looks like.\n"
            "  --format FORMAT    table (default), tsv, or json (one array per row, the column\n"
            "                     names first; null as null, dates as \"YYYY-MM-DD HH:MM:SS\").\n"
-           "  --translate        print each statement as handed to SQLite, without running it.\n"
+           "  --translate        print each statement as handed to SQLite (to PostgreSQL for a\n"
+           "                     server address), without running it.\n"
            "  --user NAME        log in as NAME with the password in KORVA_DB_PASSWORD instead\n"
            "                     of opening the file as its owner. When KORVA_ROLE_PASSWORD is\n"
            "                     set, the role KORVA_USER is enabled and the session's language\n"

@@ -8,8 +8,11 @@
 #include <stdexcept>
 
 #include "korva/data/database.h"
+#include "korva/data/driver.h"
 #include "korva/korvadb/embedded_driver.h"
 #include "korva/engine/role_password.h"
+#include "korva/engine/server_dialect.h"
+#include "korva/server/server_driver.h"
 #include "printer.h"
 #include "translator.h"
 
@@ -57,10 +60,19 @@ engine::Params bindParams(const Options& options) {
     return params;
 }
 
-void runOne(engine::Connection& connection, const Statement& statement, const engine::Params& params,
+// A statement as the server behind the connection is handed it: the SQLite text for a database
+// file, the PostgreSQL text for a server (a block's steps one a line).
+std::string translated(data::DriverConnection& connection, const std::string& sql) {
+    if (auto engine = korvadb::engineConnection(connection)) {
+        return engine->translate(sql);
+    }
+    return serverText(engine::translateForServer(sql));
+}
+
+void runOne(data::DriverConnection& connection, const Statement& statement, const engine::Params& params,
             const Options& options, Printer& printer, std::ostream& out) {
     if (options.translate) {
-        const std::string translated = connection.translate(statement.text);
+        const std::string translated = korva::sql::translated(connection, statement.text);
         out << translated << (translated.ends_with('\n') ? "" : "\n");
     } else if (returnsRows(statement.text)) {
         auto cursor = connection.query(statement.text, params);
@@ -73,7 +85,7 @@ void runOne(engine::Connection& connection, const Statement& statement, const en
 
 // What the library does after logging in by itself: enable the application role, then the
 // session's national language settings.
-void setUpSession(engine::Connection& connection, const std::string& rolePassword) {
+void setUpSession(data::DriverConnection& connection, const std::string& rolePassword) {
     // The password goes into the statement text: it may hold only what a role password holds.
     if (auto problem = engine::rolePasswordProblem(rolePassword)) {
         throw std::runtime_error("KORVA_ROLE_PASSWORD " + *problem);
@@ -83,6 +95,28 @@ void setUpSession(engine::Connection& connection, const std::string& rolePasswor
 }
 
 }  // namespace
+
+std::string serverText(const engine::ServerTranslation& translation) {
+    using Kind = engine::ServerTranslation::Kind;
+    switch (translation.kind) {
+        case Kind::Block: {
+            std::string text;
+            for (const auto& step : translation.steps) {
+                const std::string line = serverText(step);
+                text += line.empty() || line.ends_with('\n') ? line : line + "\n";
+            }
+            return text;
+        }
+        case Kind::SetRole:
+            return "SET ROLE " + translation.roleName;  // the password is the driver's, never shown
+        case Kind::Commit:
+            return "COMMIT";
+        case Kind::Rollback:
+            return "ROLLBACK";
+        default:
+            return translation.sql;
+    }
+}
 
 bool returnsRows(std::string_view sql) {
     const std::string keyword = leadingKeyword(sql);
@@ -144,38 +178,66 @@ void checkDatabasePath(const std::string& path) {
 
 }  // namespace
 
-std::shared_ptr<engine::Connection> openDatabase(const Options& options) {
+namespace {
+
+// KORVA_DB_PASSWORD, which --user needs.
+std::string userPassword() {
+    const char* password = std::getenv("KORVA_DB_PASSWORD");
+    if (!password) {
+        throw std::runtime_error("--user needs the password in the environment variable KORVA_DB_PASSWORD");
+    }
+    return password;
+}
+
+void setUpWhenAsked(data::DriverConnection& connection) {
+    if (const char* rolePassword = std::getenv("KORVA_ROLE_PASSWORD")) {
+        setUpSession(connection, rolePassword);
+    }
+}
+
+// A server address: the login is the URI's, or --user's with KORVA_DB_PASSWORD.
+std::shared_ptr<data::DriverConnection> openServer(const Options& options) {
+    data::LoginRequest request{options.database, "", ""};
+    if (options.user) {
+        request.user = *options.user;
+        request.password = userPassword();
+    }
+    auto connection = data::connect(request);
+    setUpWhenAsked(*connection);
+    return connection;
+}
+
+}  // namespace
+
+std::shared_ptr<data::DriverConnection> openDatabase(const Options& options) {
+    if (server::isServerUri(options.database)) {
+        return openServer(options);
+    }
     checkDatabasePath(options.database);
     const bool exists = std::filesystem::exists(options.database);
     if (options.user) {
-        const char* password = std::getenv("KORVA_DB_PASSWORD");
-        if (!password) {
-            throw std::runtime_error(
-                "--user needs the password in the environment variable KORVA_DB_PASSWORD");
-        }
+        const std::string password = userPassword();
         if (!exists) {
             throw std::runtime_error("no database file '" + options.database + "' to log in to");
         }
         data::TDatabase database;
         database.Params().Add("SERVER NAME=" + options.database);
         database.Params().Add("USER NAME=" + *options.user);
-        auto connection = korvadb::engineConnection(*data::connectDatabase(database, password));
-        if (const char* rolePassword = std::getenv("KORVA_ROLE_PASSWORD")) {
-            setUpSession(*connection, rolePassword);
-        }
+        auto connection = data::connectDatabase(database, password);
+        setUpWhenAsked(*connection);
         return connection;
     }
 #ifdef KORVA_HAVE_KORVADB
     if (!exists) {
         engine::Connection::open(options.database)->close();  // a new, empty file
     }
-    return korvadb::openAsOwner(options.database);
+    return korvadb::driverConnection(korvadb::openAsOwner(options.database));
 #else
-    return engine::Connection::open(options.database);
+    return korvadb::driverConnection(engine::Connection::open(options.database));
 #endif
 }
 
-int runStatements(engine::Connection& connection, const Options& options,
+int runStatements(data::DriverConnection& connection, const Options& options,
                   const std::vector<Statement>& statements, std::ostream& out, std::ostream& err) {
     const engine::Params params = bindParams(options);
     auto printer = makePrinter(options.format, out);

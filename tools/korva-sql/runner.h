@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "korva/engine/connection.h"
+#include "korva/data/driver.h"
+#include "korva/engine/server_dialect.h"
 #include "options.h"
 
 namespace korva::sql {
@@ -24,11 +25,15 @@ std::vector<Statement> scriptStatements(std::string_view script);
 bool returnsRows(std::string_view sql);
 bool isDml(std::string_view sql);
 
-// The owner's connection, or a user's login with --user (password from KORVA_DB_PASSWORD).
-std::shared_ptr<engine::Connection> openDatabase(const Options& options);
+// The statement text a translation hands the server (a block's steps one a line).
+std::string serverText(const engine::ServerTranslation& translation);
+
+// The owner's connection to a database file, a user's login with --user (password from
+// KORVA_DB_PASSWORD), or a server address (a PostgreSQL URI) as the URI's user.
+std::shared_ptr<data::DriverConnection> openDatabase(const Options& options);
 
 // Runs or translates the statements; returns the exit status. Failures go to `err`.
-int runStatements(engine::Connection& connection, const Options& options,
+int runStatements(data::DriverConnection& connection, const Options& options,
                   const std::vector<Statement>& statements, std::ostream& out, std::ostream& err);
 
 }  // namespace korva::sql

@@ -27,6 +27,9 @@ enum ErrorCode : int {
     kInvalidUsernamePassword = 1017,
     kRoleNotGranted = 1924,         // role not granted or wrong password
     kNotConnected = 3114,           // not connected
+    kConnectionLost = 3135,         // connection lost contact: the server went away in flight
+    kServerUnreachable = 12541,     // no listener: the server cannot be reached to log in
+    kBadServerAddress = 12154,      // the server address cannot be read
     kBusy = 54,                     // resource busy
     kIo = 1115,                     // I/O error reading a data file
     kInvalidHandle = 3113,          // end-of-file on communication channel: the handle names no connection

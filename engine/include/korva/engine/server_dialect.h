@@ -4,6 +4,7 @@
 // (empty text as null, || across nulls, exact division, date arithmetic in days, the dialect's
 // functions) is bridged by the text generated and by the runtime schema korva_rt, whose
 // definition serverRuntimeSql() gives.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,14 +28,25 @@ struct ServerTranslation {
     std::string roleName;
 };
 
+// A column of a table as the server names it, and whether it holds numbers.
+struct ServerColumn {
+    std::string name;
+    bool number = false;
+};
+// The columns of a table (its text as written for the server, e.g. "korva_pcp"."caixa"); none
+// when the server has no such table. Asked only when the statement alone does not say enough:
+// which table an unqualified column marked (+) belongs to, or that text a subquery gives is
+// compared with a number column.
+using ServerColumnLookup = std::function<std::vector<ServerColumn>(const std::string& serverTable)>;
+
 // Translates one statement of the dialect; throws Error as the embedded engine does for text it
 // cannot parse, and Error(kSyntax) naming what the server generator does not take yet.
-ServerTranslation translateForServer(std::string_view sql);
+ServerTranslation translateForServer(std::string_view sql, const ServerColumnLookup& columns = {});
 
 // The runtime schema korva_rt the generated text calls, as one script; idempotent.
 std::string_view serverRuntimeSql();
 // The version of that script, recorded by korva_rt.runtime_version().
-inline constexpr int kServerRuntimeVersion = 1;
+inline constexpr int kServerRuntimeVersion = 2;
 
 // A result column name as PostgreSQL reports it, back in the dialect's form: names PostgreSQL
 // folded to lower case come back upper case; quoted mixed-case names stay as they are.
