@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "generator_impl.h"
 #include "korva/engine/error.h"
@@ -209,6 +210,7 @@ public:
             case Statement::Kind::SetRole:
                 t.kind = ServerTranslation::Kind::SetRole;
                 t.roleName = s.roleName;
+                t.rolePassword = s.rolePassword.str();
                 return t;
             case Statement::Kind::Commit:
                 t.kind = ServerTranslation::Kind::Commit;
@@ -306,8 +308,6 @@ private:
     }
 
     void createTable(const Statement& s) {
-        if (s.temporary)
-            notOnServer("session temporary tables", s.pos);
         if (s.target.size() == 2)
             out_ += "CREATE SCHEMA IF NOT EXISTS " + serverName(s.target[0].text) + "; ";
         out_ += "CREATE TABLE " + tableName(s.target) + " (";
@@ -345,7 +345,23 @@ private:
                 nameList(k.referencedColumns);
             }
         }
+        if (s.temporary) {
+            sessionPrivate(tableName(s.target));
+            return;
+        }
         out_ += ')';
+    }
+
+    // A session temporary table is one table whose rows carry their session's key: each session
+    // reads, changes and deletes its own rows alone, the table's owner too.
+    void sessionPrivate(const std::string& table) {
+        const std::string key = serverName(kSessionKeyColumn);
+        const std::string mine = key + " = korva_rt.session_key()";
+        out_ += ", " + key + " text NOT NULL DEFAULT korva_rt.session_key())";
+        out_ += "; ALTER TABLE " + table + " ENABLE ROW LEVEL SECURITY";
+        out_ += "; ALTER TABLE " + table + " FORCE ROW LEVEL SECURITY";
+        out_ += "; CREATE POLICY " + key + " ON " + table + " USING (" + mine + ") WITH CHECK (" + mine + ")";
+        out_ += "; CREATE INDEX ON " + table + " (" + key + ")";
     }
 
     void nameList(const std::vector<Name>& names) {
@@ -556,6 +572,7 @@ private:
                 if (item.alias)
                     src.text += " " + serverName(item.alias->text);
             }
+            sourceNames_.insert(src.refName);
             sources.push_back(std::move(src));
         }
         if (ansi)
@@ -859,6 +876,11 @@ private:
     void column(const Expr& e) {
         if (e.outerMark && !marksAllowed_)
             notOnServer("an outer-join mark outside the WHERE clause", e.pos);
+        // SCHEMA.PACKAGE.FUNCTION without arguments: no table of the statement is the package.
+        if (e.path.size() == 3 && !e.outerMark && !sourceNames_.contains(std::string(e.path[1].text))) {
+            out_ += routineName(e.path) + "()";
+            return;
+        }
         for (std::size_t i = 0; i < e.path.size(); ++i) {
             if (i > 0)
                 out_ += '.';
@@ -999,6 +1021,7 @@ private:
     const std::vector<Token>& tokens_;
     std::string out_;
     std::unordered_map<std::string, int> paramIndex_;
+    std::unordered_set<std::string> sourceNames_;  // every table and alias the statement names so far
     std::vector<std::string> paramNames_;
     int synthetic_ = 0;
     bool marksAllowed_ = false;  // while the ON of a join converted from (+) marks is written
@@ -1011,7 +1034,10 @@ ServerTranslation translateForServer(std::string_view sql) {
     std::vector<Token> tokens;
     tokenize(sql, &upper, tokens);
     const StatementPtr statement = parseStatement(sql, upper, tokens);
-    return ServerGenerator(sql, tokens).statement(*statement);
+    ServerTranslation t = ServerGenerator(sql, tokens).statement(*statement);
+    if (t.kind == ServerTranslation::Kind::SetRole)
+        wipeText(upper);  // it holds the password, upper-cased
+    return t;
 }
 
 std::string dialectColumnName(std::string_view serverName) {

@@ -12,7 +12,7 @@ CREATE SCHEMA IF NOT EXISTS korva_rt;
 GRANT USAGE ON SCHEMA korva_rt TO PUBLIC;
 
 CREATE OR REPLACE FUNCTION korva_rt.runtime_version() RETURNS integer
-  LANGUAGE sql IMMUTABLE AS 'SELECT 1';
+  LANGUAGE sql IMMUTABLE AS 'SELECT 2';
 
 -- The session's date format (NLS_DATE_FORMAT); RR is the two-digit year.
 CREATE OR REPLACE FUNCTION korva_rt.mask(fmt text) RETURNS text LANGUAGE sql IMMUTABLE
@@ -122,6 +122,14 @@ CREATE OR REPLACE FUNCTION korva_rt.add_months(v timestamp, n numeric) RETURNS t
   AS $$ SELECT (v + make_interval(months => n::integer))::timestamp(0) $$;
 CREATE OR REPLACE FUNCTION korva_rt.last_day(v timestamp) RETURNS timestamp(0) LANGUAGE sql IMMUTABLE
   AS $$ SELECT (v + (date_trunc('month', v) + interval '1 month - 1 day' - date_trunc('day', v)))::timestamp(0) $$;
+
+-- The key of this session's rows in a session-private table: the backend and when it started,
+-- so that a later session given the same process number never sees them. With the owner's
+-- rights: under SET ROLE the server hides the session's own start from it.
+CREATE OR REPLACE FUNCTION korva_rt.session_key() RETURNS text LANGUAGE sql STABLE SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp
+  AS $$ SELECT pid::text || '@' || extract(epoch FROM backend_start)::text
+        FROM pg_stat_activity WHERE pid = pg_backend_pid() $$;
 )SQL";
 
 }  // namespace

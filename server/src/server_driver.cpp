@@ -2,9 +2,14 @@
 
 #include <libpq-fe.h>
 
+#include <string.h>
+
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +23,10 @@ namespace korva::server {
 namespace {
 
 using Kind = engine::ServerTranslation::Kind;
+
+// The plant database's security functions that SET ROLE ... IDENTIFIED BY runs (korvadb installs them).
+constexpr const char* kGrantRole = "SELECT korva_sec.habilita_papel($1, $2)";
+constexpr const char* kDropRoleMembership = "SELECT korva_sec.retira_papel($1)";
 
 struct ResultDeleter {
     void operator()(PGresult* result) const { PQclear(result); }
@@ -72,9 +81,10 @@ public:
     static std::shared_ptr<ServerConnection> open(const data::LoginRequest& request) {
         std::vector<const char*> keys{"dbname"};
         std::vector<const char*> values{request.server.c_str()};
-        if (!request.user.empty()) {
+        const std::string user = loginName(request.user);
+        if (!user.empty()) {
             keys.push_back("user");
-            values.push_back(request.user.c_str());
+            values.push_back(user.c_str());
         }
         if (!request.password.empty()) {
             keys.push_back("password");
@@ -111,12 +121,18 @@ public:
         return it == all.byHandle.end() ? nullptr : it->second.lock();
     }
 
+    PGconn* native() {
+        requireOpen();
+        return conn_;
+    }
+
     uint32_t handle() const override { return handle_; }
     bool isOpen() const override { return conn_ != nullptr; }
     std::string_view driverName() const override { return kServerDriverName; }
 
     std::unique_ptr<engine::Cursor> query(std::string_view sql, const engine::Params& params) override {
         const auto& t = translation(sql);
+        const PassingGuard guard{*this};
         if (t.kind != Kind::Query) {
             run(t, params);
             return std::make_unique<ServerCursor>(Result(PQmakeEmptyPGresult(conn_, PGRES_TUPLES_OK)));
@@ -125,7 +141,9 @@ public:
     }
 
     int64_t execute(std::string_view sql, const engine::Params& params) override {
-        return run(translation(sql), params);
+        const auto& t = translation(sql);
+        const PassingGuard guard{*this};
+        return run(t, params);
     }
 
     void begin() override {
@@ -213,6 +231,10 @@ private:
         auto it = translations_.find(sql);
         if (it == translations_.end()) {
             auto t = std::make_unique<const engine::ServerTranslation>(engine::translateForServer(sql));
+            if (holdsPassword(*t)) {
+                passing_ = std::move(t);
+                return *passing_;
+            }
             it = translations_.emplace(std::string(sql), std::move(t)).first;
         }
         return *it->second;
@@ -233,8 +255,8 @@ private:
             case Kind::Block:
                 return runBlock(t, params);
             case Kind::SetRole:
-                throw engine::Error(engine::kRoleNotGranted,
-                                    "role '" + t.roleName + "' not granted or does not exist");
+                enableRole(t);
+                return 0;
             case Kind::Commit:
                 endTransaction("COMMIT");
                 return 0;
@@ -245,6 +267,85 @@ private:
                 return 0;
         }
         return 0;
+    }
+
+    // A login name as the server folds an unquoted one: a name without lower-case letters is
+    // the lower-case role ("OPERADOR" logs in as operador).
+    static std::string loginName(const std::string& user) {
+        const bool hasLower = std::any_of(user.begin(), user.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+        std::string out = user;
+        if (!hasLower) {
+            for (char& c : out)
+                c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        return out;
+    }
+
+    static bool holdsPassword(const engine::ServerTranslation& t) {
+        return t.kind == Kind::SetRole ||
+               std::any_of(t.steps.begin(), t.steps.end(), [](const auto& step) { return holdsPassword(step); });
+    }
+
+    struct PassingGuard {
+        ServerConnection& connection;
+        ~PassingGuard() { connection.forgetPassing(); }
+    };
+
+    // The one-off translation that held a password goes, its password overwritten.
+    void forgetPassing() {
+        if (passing_ == nullptr)
+            return;
+        auto* t = const_cast<engine::ServerTranslation*>(passing_.get());
+        wipe(*t);
+        passing_.reset();
+    }
+    static void wipe(engine::ServerTranslation& t) {
+        explicit_bzero(t.rolePassword.data(), t.rolePassword.size());
+        t.rolePassword.clear();
+        for (auto& step : t.steps)
+            wipe(step);
+    }
+
+    // A statement with text parameters, outside the dialect and the statement cache.
+    Result withParams(const char* sql, std::initializer_list<const char*> values) {
+        requireOpen();
+        std::vector<const char*> v(values);
+        Result result(
+            PQexecParams(conn_, sql, static_cast<int>(v.size()), nullptr, v.data(), nullptr, nullptr, 0));
+        check(result.get(), PGRES_TUPLES_OK);
+        return result;
+    }
+
+    // SET ROLE ... IDENTIFIED BY: the plant's security functions check the password and make the
+    // login a member of the role for this transaction only; the session takes the role and the
+    // membership is gone again before the commit, so no other session ever sees it and the role
+    // cannot be taken again without the password. The password travels as a parameter alone.
+    void enableRole(const engine::ServerTranslation& t) {
+        const bool own = !inTransaction_;
+        command(own ? "BEGIN" : "SAVEPOINT korva_role");
+        try {
+            withParams(kGrantRole, {t.roleName.c_str(), t.rolePassword.c_str()});
+            command("SET ROLE " + quotedRole(t.roleName));
+            withParams(kDropRoleMembership, {t.roleName.c_str()});
+        } catch (const engine::Error& error) {
+            if (conn_ != nullptr)
+                PQclear(PQexec(conn_, own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT korva_role"));
+            // A database without the plant's security functions grants no role.
+            if (error.code() == engine::kRoutineNotFound || error.code() == engine::kTableNotFound)
+                throw engine::Error(engine::kRoleNotGranted, "role '" + t.roleName + "' not granted or invalid password");
+            throw;
+        }
+        command(own ? "COMMIT" : "RELEASE SAVEPOINT korva_role");
+    }
+
+    static std::string quotedRole(const std::string& role) {
+        std::string out = "\"";
+        for (char c : loginName(role)) {
+            if (c == '"')
+                out += '"';
+            out += c;
+        }
+        return out + '"';
     }
 
     // A block is all or nothing, up to the COMMIT or ROLLBACK it holds itself.
@@ -320,6 +421,7 @@ private:
                        std::equal_to<>>
         translations_;
     std::map<std::pair<const void*, std::string>, std::string> prepared_;
+    std::unique_ptr<const engine::ServerTranslation> passing_;  // a statement with a password, run once
 };
 
 data::Driver serverDriver() {
@@ -339,6 +441,77 @@ const bool registered = [] {
 }();
 
 }  // namespace
+
+namespace {
+
+ServerConnection& serverConnection(data::DriverConnection& connection) {
+    auto* server = dynamic_cast<ServerConnection*>(&connection);
+    if (server == nullptr)
+        throw std::invalid_argument("not a connection to a database server");
+    return *server;
+}
+
+}  // namespace
+
+void runNative(data::DriverConnection& connection, std::string_view sql) {
+    PGconn* conn = serverConnection(connection).native();
+    Result result(PQexec(conn, std::string(sql).c_str()));
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw result ? resultError(result.get()) : connectionError("08006", PQerrorMessage(conn));
+}
+
+std::optional<std::string> nativeValue(data::DriverConnection& connection, std::string_view sql,
+                                       const std::vector<std::optional<std::string>>& params) {
+    PGconn* conn = serverConnection(connection).native();
+    std::vector<const char*> values;
+    for (const auto& p : params)
+        values.push_back(p ? p->c_str() : nullptr);
+    Result result(PQexecParams(conn, std::string(sql).c_str(), static_cast<int>(values.size()), nullptr,
+                               values.data(), nullptr, nullptr, 0));
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw result ? resultError(result.get()) : connectionError("08006", PQerrorMessage(conn));
+    if (PQntuples(result.get()) == 0 || PQnfields(result.get()) == 0 || PQgetisnull(result.get(), 0, 0))
+        return std::nullopt;
+    return std::string(PQgetvalue(result.get(), 0, 0));
+}
+
+void copyRows(data::DriverConnection& connection, std::string_view copyStatement, std::string_view rows) {
+    PGconn* conn = serverConnection(connection).native();
+    Result start(PQexec(conn, std::string(copyStatement).c_str()));
+    if (PQresultStatus(start.get()) != PGRES_COPY_IN)
+        throw start ? resultError(start.get()) : connectionError("08006", PQerrorMessage(conn));
+    constexpr std::size_t kChunk = 1 << 20;
+    bool sent = true;
+    for (std::size_t at = 0; sent && at < rows.size(); at += kChunk) {
+        const std::string_view part = rows.substr(at, kChunk);
+        sent = PQputCopyData(conn, part.data(), static_cast<int>(part.size())) == 1;
+    }
+    if (PQputCopyEnd(conn, sent ? nullptr : "the rows could not be sent") != 1)
+        throw connectionError("08006", PQerrorMessage(conn));
+    std::optional<engine::Error> failure;
+    while (PGresult* raw = PQgetResult(conn)) {
+        Result result(raw);
+        if (!failure && PQresultStatus(raw) != PGRES_COMMAND_OK)
+            failure = resultError(raw);
+    }
+    if (failure)
+        throw *failure;
+}
+
+std::string scramVerifier(data::DriverConnection& connection, std::string_view user, std::string_view password) {
+    PGconn* conn = serverConnection(connection).native();
+    const std::string u(user);
+    std::string p(password);
+    char* verifier = PQencryptPasswordConn(conn, p.c_str(), u.c_str(), "scram-sha-256");
+    explicit_bzero(p.data(), p.size());
+    if (verifier == nullptr)
+        throw connectionError("08000", std::string("the password could not be hashed: ") + PQerrorMessage(conn));
+    std::string out(verifier);
+    PQfreemem(verifier);
+    return out;
+}
 
 bool isServerUri(std::string_view server) {
     return server.starts_with("postgresql://") || server.starts_with("postgres://");

@@ -22,9 +22,10 @@ struct ServerTranslation {
     // Block: its steps in order (Dml, Call, Commit, Rollback, Nothing).
     std::vector<ServerTranslation> steps;
 
-    // SetRole: the role name (upper case). The password stays in the parser's wiped buffer until
-    // the server's role design needs it.
+    // SetRole: the role name (upper case) and its password. A translation that holds a password
+    // is used once and wiped by its user, never kept.
     std::string roleName;
+    std::string rolePassword;
 };
 
 // Translates one statement of the dialect; throws Error as the embedded engine does for text it
@@ -34,7 +35,11 @@ ServerTranslation translateForServer(std::string_view sql);
 // The runtime schema korva_rt the generated text calls, as one script; idempotent.
 std::string_view serverRuntimeSql();
 // The version of that script, recorded by korva_rt.runtime_version().
-inline constexpr int kServerRuntimeVersion = 1;
+inline constexpr int kServerRuntimeVersion = 2;
+
+// The hidden column of a session-private table (CREATE GLOBAL TEMPORARY TABLE): the key of the
+// session that wrote the row; a row policy shows each session its own rows alone.
+inline constexpr std::string_view kSessionKeyColumn = "korva$sessao";
 
 // A result column name as PostgreSQL reports it, back in the dialect's form: names PostgreSQL
 // folded to lower case come back upper case; quoted mixed-case names stay as they are.
