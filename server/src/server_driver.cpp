@@ -513,6 +513,25 @@ std::string scramVerifier(data::DriverConnection& connection, std::string_view u
     return out;
 }
 
+std::string uriForDisplay(std::string_view uri) {
+    std::string out(uri);
+    const auto scheme = out.find("://");
+    if (scheme != std::string::npos) {
+        const auto authorityEnd = out.find_first_of("/?", scheme + 3);
+        const auto at = out.rfind('@', authorityEnd);
+        const auto colon = out.find(':', scheme + 3);
+        if (at != std::string::npos && at > scheme && colon < at)
+            out.replace(colon + 1, at - colon - 1, "***");
+    }
+    for (std::size_t at = out.find("password="); at != std::string::npos; at = out.find("password=", at + 1)) {
+        if (at > 0 && out[at - 1] != '?' && out[at - 1] != '&')
+            continue;  // passfile= or another key ending so
+        const auto end = out.find('&', at);
+        out.replace(at + 9, (end == std::string::npos ? out.size() : end) - at - 9, "***");
+    }
+    return out;
+}
+
 bool isServerUri(std::string_view server) {
     return server.starts_with("postgresql://") || server.starts_with("postgres://");
 }

@@ -106,11 +106,15 @@ Options parseOptions(const std::vector<std::string>& args,
 }
 
 const char* usageText() {
-    return "usage: korva-demo-db FILE [--boxes N] [options]\n"
+    return "usage: korva-demo-db FILE|URI [--boxes N] [options]\n"
            "\n"
            "Creates a plant database file with the full schema and either the demo set (coherent, small,\n"
            "covering every state the label query screens show; see korvadb/DEMO_BARCODES.md) or, with\n"
            "--boxes N, a plant-scale set of N boxes for benchmarks.\n"
+           "\n"
+           "A PostgreSQL connection URI (postgresql://...) puts the plant into that database instead, as\n"
+           "the URI's user (the database's owner); the login user becomes a server login. A database\n"
+           "that already holds the plant is replaced only with --force.\n"
            "\n"
            "options:\n"
            "  --boxes N             plant-scale set of N boxes (1 to 999999999)\n"
@@ -120,7 +124,8 @@ const char* usageText() {
            "  --company N           the user's default company (default 1)\n"
            "  --clock-offset S      the server clock runs S seconds ahead (negative: behind) of the machine\n"
            "  --seed N              seed of the plant-scale set (same seed and N: same data)\n"
-           "  --force               replace FILE when it is a plant database or an empty file\n"
+           "  --force               replace FILE when it is a plant database or an empty file (on a\n"
+           "                        server: replace the plant the database holds)\n"
            "  --reset-credentials   keep FILE's data; give its login user and role the passwords\n"
            "                        given now (local administration as the file's owner)\n"
            "  --help                this text\n"

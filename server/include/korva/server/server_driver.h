@@ -18,6 +18,10 @@ inline constexpr std::string_view kServerDriverName = "postgresql";
 // True for a server address this driver takes.
 bool isServerUri(std::string_view server);
 
+// A server address as it may be shown: any password it holds (user:password@, password=) is
+// replaced by "***".
+std::string uriForDisplay(std::string_view uri);
+
 // For the plant database's installer, on a connection of this driver (std::invalid_argument for
 // another's). SET ROLE ... IDENTIFIED BY relies on the installer's korva_sec.habilita_papel(role,
 // password) and korva_sec.retira_papel(role).
