@@ -989,11 +989,20 @@ private:
     void decode(const Expr& e) {
         if (e.args.size() < 3)
             notOnServer("DECODE with fewer than three arguments", e.pos);
+        // A parameter compared with nothing but text or nulls is text: nothing else types it.
+        bool textSearch = e.args[0]->kind == ExprKind::Param;
+        for (std::size_t k = 1; k + 1 < e.args.size(); k += 2) {
+            textSearch = textSearch && (e.args[k]->kind == ExprKind::Null || e.args[k]->kind == ExprKind::String);
+        }
         out_ += "CASE";
         std::size_t i = 1;
         for (; i + 1 < e.args.size(); i += 2) {
             out_ += " WHEN ";
-            expr(*e.args[0], kLevelOperand);
+            if (textSearch) {
+                typedOperand(*e.args[0]);
+            } else {
+                expr(*e.args[0], kLevelOperand);
+            }
             out_ += " IS NOT DISTINCT FROM ";
             expr(*e.args[i], kLevelOperand);
             out_ += " THEN ";

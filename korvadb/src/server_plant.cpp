@@ -338,6 +338,10 @@ PlantSummary loadPlantData(DriverConnection& owner, const PlantOptions& options)
     return summary;
 }
 
+void runScript(DriverConnection& connection, std::string_view script) {
+    detail::runDialectScript(connection, script);
+}
+
 void inOneTransaction(DriverConnection& owner, const std::function<void()>& work) {
     inTransaction(owner, work);
 }

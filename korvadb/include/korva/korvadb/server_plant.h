@@ -6,6 +6,7 @@
 // the database owner's, on a connection of the server driver.
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "korva/data/driver.h"
 #include "korva/korvadb/demo.h"
@@ -42,6 +43,9 @@ void loadDemoData(data::DriverConnection& owner);
 // Loads the plant-scale set (the same data as loadPlantData on a file) with COPY, in one
 // transaction; the secondary indexes are built after the load.
 PlantSummary loadPlantData(data::DriverConnection& owner, const PlantOptions& options);
+
+// Runs the statements of a dialect script (as korva-sql splits them) on any driver's connection.
+void runScript(data::DriverConnection& connection, std::string_view script);
 
 // Runs `work` as one transaction: the calls of this file inside it join it, so a failure anywhere
 // leaves the database as it was.
