@@ -1,0 +1,92 @@
+// The library's own connection to a server holding the plant: the login from the settings, the
+// after-connect set-up (role by its password, NLS, company) and the session utilities, as on a
+// database file.
+#include <QDateTime>
+
+#include "korva/data/database.h"
+#include "korva/korvadb/server_plant.h"
+#include "korva/library/data_module.h"
+#include "korva/library/session_utilities.h"
+#include "korva/platform/formats.h"
+#include "library_test_support.h"
+#include "server_test_support.h"
+
+namespace korva::library::testing {
+namespace {
+
+class ServerOwnConnection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("KORVA_TEST_SERVER_DIR") == nullptr)
+            setenv("KORVA_TEST_SERVER_DIR", KORVA_TEST_SERVER_FOLDER, 0);
+        database_ = std::make_unique<server::testing::ScratchDatabase>();
+        ASSERT_TRUE(database_->available());
+        auto owner = data::connect({database_->uri(), "", ""});
+        korvadb::create(*owner, {kUser, kPassword, kRolePassword, kUserDefaultCompany});
+        owner->execute("INSERT INTO KORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (42, :nome)",
+                       {{"nome", "Frigorífico São João ltda"}});
+        owner->close();
+        environment_.set("KORVA_SERVER_NAME", database_->uri());
+        environment_.set("KORVA_USER_NAME", std::string(kUser));
+        environment_.set("KORVA_DB_PASSWORD", std::string(kPassword));
+        environment_.set("KORVA_ROLE_PASSWORD", std::string(kRolePassword));
+        environment_.set("KORVA_KEYRING", std::string("off"));
+        plugin_ = std::make_unique<LoadedPlugin>();
+        ASSERT_NE(DataModule_Library, nullptr);
+    }
+    void TearDown() override {
+        plugin_.reset();
+        database_.reset();
+    }
+
+    data::TDatabase& database1() { return DataModule_Library->Database1(); }
+    // A value read on Database1's session past the library.
+    engine::Value sessionValue(const std::string& sql) {
+        auto cursor = database1().Connection()->query(sql);
+        return cursor->next() ? cursor->value(0) : engine::Value();
+    }
+
+    std::unique_ptr<server::testing::ScratchDatabase> database_;
+    ScopedEnvironment environment_;
+    MessageLog messages_;
+    std::unique_ptr<LoadedPlugin> plugin_;
+};
+
+TEST_F(ServerOwnConnection, AQueryBeforeDBSyncLogsInToTheServerAndSetsTheSessionUp) {
+    EXPECT_EQ(EmpresaAtual(), engine::Value(1));  // the list's DEFAULT COMPANY, not the login's 3
+    ASSERT_TRUE(database1().Connected());
+    EXPECT_EQ(database1().Connection()->driverName(), "postgresql");
+    EXPECT_EQ(sessionValue("SELECT current_setting('korva.date_format') FROM DUAL"),
+              engine::Value("DD/MM/YYYY HH24:MI:SS"));
+    // The role opens the plant: accented letters keep their case.
+    EXPECT_EQ(NomeEmpresa(42), QStringLiteral("FRIGORíFICO SãO JOãO LTDA"));
+    EXPECT_EQ(NomeEmpresa(7), QString());
+    const double before = platform::daysFromDateTime(QDateTime::currentDateTime());
+    const double server = DataHoraServidor();
+    const double after = platform::daysFromDateTime(QDateTime::currentDateTime());
+    EXPECT_GE(server, before - 1.5 / platform::kSecondsPerDay);
+    EXPECT_LE(server, after + 1.5 / platform::kSecondsPerDay);
+    DataModule_Library->SetEmpresa(2);
+    EXPECT_EQ(EmpresaAtual(), engine::Value(2));
+    EXPECT_EQ(messages_.texts(), "");
+}
+
+TEST_F(ServerOwnConnection, AWrongRolePasswordStopsTheSetUpAndKeepsTheConnection) {
+    ScopedEnvironment environment{{"KORVA_ROLE_PASSWORD", std::string("WRONGPASSWORD")}};
+    try {
+        EmpresaAtual();
+        ADD_FAILURE() << "the set-up did not fail";
+    } catch (const engine::Error& error) {
+        EXPECT_EQ(error.code(), engine::kRoleNotGranted) << error.what();
+        EXPECT_EQ(std::string(error.what()).find("WRONGPASSWORD"), std::string::npos) << error.what();
+    }
+    ASSERT_TRUE(database1().Connected());
+    // Neither the NLS nor the company step ran, and the plant stays closed.
+    EXPECT_EQ(sessionValue("SELECT KORVA.PKG_KORVA.Get_Empresa FROM DUAL").toDouble(), kUserDefaultCompany);
+    EXPECT_EQ(sessionValue("SELECT 'Em ' || TO_DATE('05/01/2024 08:30', 'DD/MM/YYYY HH24:MI') FROM DUAL"),
+              engine::Value("Em 05-JAN-24"));
+    EXPECT_THROW(NomeEmpresa(42), engine::Error);
+}
+
+}  // namespace
+}  // namespace korva::library::testing
