@@ -2,8 +2,14 @@
 // after-connect set-up (role by its password, NLS, company) and the session utilities, as on a
 // database file.
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include "korva/data/database.h"
+#include "korva/korvadb/demo.h"
 #include "korva/korvadb/server_plant.h"
 #include "korva/library/data_module.h"
 #include "korva/library/session_utilities.h"
@@ -86,6 +92,110 @@ TEST_F(ServerOwnConnection, AWrongRolePasswordStopsTheSetUpAndKeepsTheConnection
     EXPECT_EQ(sessionValue("SELECT 'Em ' || TO_DATE('05/01/2024 08:30', 'DD/MM/YYYY HH24:MI') FROM DUAL"),
               engine::Value("Em 05-JAN-24"));
     EXPECT_THROW(NomeEmpresa(42), engine::Error);
+}
+
+}  // namespace
+}  // namespace korva::library::testing
+
+namespace korva::library::testing {
+namespace {
+
+struct HostRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// korva-host on a server holding the demo plant, against the same host on a file: the label
+// screen reads the same boxes the same way.
+class ServerHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("KORVA_TEST_SERVER_DIR") == nullptr)
+            setenv("KORVA_TEST_SERVER_DIR", KORVA_TEST_SERVER_FOLDER, 0);
+        database_ = std::make_unique<server::testing::ScratchDatabase>();
+        ASSERT_TRUE(database_->available());
+        auto owner = data::connect({database_->uri(), "", ""});
+        korvadb::create(*owner, {kUser, kPassword, kRolePassword, kUserDefaultCompany});
+        korvadb::loadDemoData(*owner);
+        owner->close();
+        korvadb::loadDemoData(plant_.owner());
+        ASSERT_TRUE(output_.isValid());
+    }
+
+    HostRun run(const QString& database, const QStringList& codes, const QString& folder,
+                const QString& rolePassword = QString::fromLatin1(kRolePassword)) {
+        QDir().mkpath(folder);
+        const QString script = QDir(folder).filePath(QStringLiteral("codes.txt"));
+        QFile out(script);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write((codes.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        out.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("KORVA_USER_NAME"), QString::fromLatin1(kUser));
+        environment.insert(QStringLiteral("KORVA_DB_PASSWORD"), QString::fromLatin1(kPassword));
+        environment.insert(QStringLiteral("KORVA_ROLE_PASSWORD"), rolePassword);
+        environment.insert(QStringLiteral("KORVA_KEYRING"), QStringLiteral("off"));
+        environment.insert(QStringLiteral("ClientName"), QStringLiteral("TERMINAL02"));
+        environment.remove(QStringLiteral("KORVA_SERVER_NAME"));
+        environment.remove(QStringLiteral("KORVA_DATABASE"));
+        QProcess host;
+        host.setProcessEnvironment(environment);
+        host.start(QString::fromUtf8(KORVA_HOST_FILE),
+                   {QStringLiteral("--database"), database, QStringLiteral("--company"), QStringLiteral("1"),
+                    QStringLiteral("--demo-script"), script, QStringLiteral("--screenshots"),
+                    QDir(folder).filePath(QStringLiteral("shots"))});
+        HostRun result;
+        if (!host.waitForFinished(60000)) {
+            host.kill();
+            host.waitForFinished();
+            ADD_FAILURE() << "korva-host did not finish";
+        }
+        result.exitCode = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+        result.out = host.readAllStandardOutput().toStdString();
+        result.err = host.readAllStandardError().toStdString();
+        return result;
+    }
+
+    static QStringList summary(const QString& folder) {
+        QFile file(QDir(folder).filePath(QStringLiteral("shots/summary.txt")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    std::unique_ptr<server::testing::ScratchDatabase> database_;
+    PlantDatabase plant_;
+    QTemporaryDir output_;
+};
+
+TEST_F(ServerHost, TheLabelScreenReadsTheSameBoxesFromTheServerAsFromAFile) {
+    const QStringList codes = {QStringLiteral("1000000001"),
+                               QStringLiteral("20020115032401845203371000000001000114052437"),
+                               QStringLiteral("1000000006"), QStringLiteral("1000000015"),
+                               QStringLiteral("1000000019"), QStringLiteral("1000000021"),
+                               QStringLiteral("1000000099"), QStringLiteral("12345678901")};
+    const QString onServer = QDir(output_.path()).filePath(QStringLiteral("server"));
+    const QString onFile = QDir(output_.path()).filePath(QStringLiteral("file"));
+    const HostRun server = run(QString::fromStdString(database_->uri()), codes, onServer);
+    ASSERT_EQ(server.exitCode, 0) << server.err;
+    const HostRun file = run(QString::fromStdString(plant_.file()), codes, onFile);
+    ASSERT_EQ(file.exitCode, 0) << file.err;
+    const QStringList expected = summary(onFile);
+    ASSERT_EQ(expected.size(), codes.size()) << file.err;
+    EXPECT_TRUE(expected[0].contains(QStringLiteral("Produto: "))) << expected[0].toStdString();
+    EXPECT_EQ(summary(onServer), expected);
+}
+
+TEST_F(ServerHost, AWrongRolePasswordIsNamedWithoutShowingIt) {
+    const QString folder = QDir(output_.path()).filePath(QStringLiteral("refused"));
+    const HostRun refused = run(QString::fromStdString(database_->uri()), {QStringLiteral("1000000001")}, folder,
+                                QStringLiteral("WRONGROLEPASSWORD"));
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.err.find("cannot enable the role KORVA_USER"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("ORA-01924"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find("WRONGROLEPASSWORD"), std::string::npos) << refused.err;
 }
 
 }  // namespace
