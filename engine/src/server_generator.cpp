@@ -876,6 +876,14 @@ private:
     void column(const Expr& e) {
         if (e.outerMark && !marksAllowed_)
             notOnServer("an outer-join mark outside the WHERE clause", e.pos);
+        // ROWID, a row's address: PostgreSQL's ctid, as text.
+        if (!e.path.back().quoted && e.path.back().text == "ROWID" && e.path.size() <= 2) {
+            out_ += "(";
+            if (e.path.size() == 2)
+                out_ += serverName(e.path[0].text) + ".";
+            out_ += "ctid)::text";
+            return;
+        }
         // SCHEMA.PACKAGE.FUNCTION without arguments: no table of the statement is the package.
         if (e.path.size() == 3 && !e.outerMark && !sourceNames_.contains(std::string(e.path[1].text))) {
             out_ += routineName(e.path) + "()";
