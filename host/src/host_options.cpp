@@ -81,7 +81,7 @@ Options parseOptions(const QStringList& arguments) {
 
 QString usageText() {
     return QStringLiteral(
-        "Usage: korva-host [--database FILE|URI] [--company N] [--language N] [--modeless] [--smoke]\n"
+        "Usage: korva-host [--database FILE] [--company N] [--language N] [--modeless] [--smoke]\n"
         "                 [--demo-script FILE [--screenshots DIR] [--demo-reader DEVICE]]\n"
         "                 [--demo-failures [--screenshots DIR]]\n"
         "                 [--demo-pesquisas [--screenshots DIR]]\n"

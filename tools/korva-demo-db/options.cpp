@@ -106,7 +106,7 @@ Options parseOptions(const std::vector<std::string>& args,
 }
 
 const char* usageText() {
-    return "usage: korva-demo-db FILE|URI [--boxes N] [options]\n"
+    return "usage: korva-demo-db FILE [--boxes N] [options]\n"
            "\n"
            "Creates a plant database file with the full schema and either the demo set (coherent, small,\n"
            "covering every state the label query screens show; see korvadb/DEMO_BARCODES.md) or, with\n"
