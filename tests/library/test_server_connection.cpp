@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <random>
 
 #include "korva/data/database.h"
 #include "korva/korvadb/demo.h"
@@ -20,6 +21,12 @@
 namespace korva::library::testing {
 namespace {
 
+// A login of its own for each test: logins belong to the whole server, which other tests share.
+std::string serverLogin() {
+    std::random_device random;
+    return std::string(kUser) + "_" + std::to_string(random() % 1000000);
+}
+
 class ServerOwnConnection : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -28,12 +35,12 @@ protected:
         database_ = std::make_unique<server::testing::ScratchDatabase>();
         ASSERT_TRUE(database_->available());
         auto owner = data::connect({database_->uri(), "", ""});
-        korvadb::create(*owner, {kUser, kPassword, kRolePassword, kUserDefaultCompany});
+        korvadb::create(*owner, {user_, kPassword, kRolePassword, kUserDefaultCompany});
         owner->execute("INSERT INTO KORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (42, :nome)",
                        {{"nome", "Frigorífico São João ltda"}});
         owner->close();
         environment_.set("KORVA_SERVER_NAME", database_->uri());
-        environment_.set("KORVA_USER_NAME", std::string(kUser));
+        environment_.set("KORVA_USER_NAME", user_);
         environment_.set("KORVA_DB_PASSWORD", std::string(kPassword));
         environment_.set("KORVA_ROLE_PASSWORD", std::string(kRolePassword));
         environment_.set("KORVA_KEYRING", std::string("off"));
@@ -52,6 +59,7 @@ protected:
         return cursor->next() ? cursor->value(0) : engine::Value();
     }
 
+    const std::string user_ = serverLogin();
     std::unique_ptr<server::testing::ScratchDatabase> database_;
     ScopedEnvironment environment_;
     MessageLog messages_;
@@ -116,14 +124,14 @@ protected:
         database_ = std::make_unique<server::testing::ScratchDatabase>();
         ASSERT_TRUE(database_->available());
         auto owner = data::connect({database_->uri(), "", ""});
-        korvadb::create(*owner, {kUser, kPassword, kRolePassword, kUserDefaultCompany});
+        korvadb::create(*owner, {user_, kPassword, kRolePassword, kUserDefaultCompany});
         korvadb::loadDemoData(*owner);
         owner->close();
         korvadb::loadDemoData(plant_.owner());
         ASSERT_TRUE(output_.isValid());
     }
 
-    HostRun run(const QString& database, const QStringList& codes, const QString& folder,
+    HostRun run(const QString& database, const QString& user, const QStringList& codes, const QString& folder,
                 const QString& rolePassword = QString::fromLatin1(kRolePassword)) {
         QDir().mkpath(folder);
         const QString script = QDir(folder).filePath(QStringLiteral("codes.txt"));
@@ -133,7 +141,7 @@ protected:
         out.close();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("KORVA_USER_NAME"), QString::fromLatin1(kUser));
+        environment.insert(QStringLiteral("KORVA_USER_NAME"), user);
         environment.insert(QStringLiteral("KORVA_DB_PASSWORD"), QString::fromLatin1(kPassword));
         environment.insert(QStringLiteral("KORVA_ROLE_PASSWORD"), rolePassword);
         environment.insert(QStringLiteral("KORVA_KEYRING"), QStringLiteral("off"));
@@ -165,6 +173,7 @@ protected:
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
+    const std::string user_ = serverLogin();
     std::unique_ptr<server::testing::ScratchDatabase> database_;
     PlantDatabase plant_;
     QTemporaryDir output_;
@@ -178,9 +187,9 @@ TEST_F(ServerHost, TheLabelScreenReadsTheSameBoxesFromTheServerAsFromAFile) {
                                QStringLiteral("1000000099"), QStringLiteral("12345678901")};
     const QString onServer = QDir(output_.path()).filePath(QStringLiteral("server"));
     const QString onFile = QDir(output_.path()).filePath(QStringLiteral("file"));
-    const HostRun server = run(QString::fromStdString(database_->uri()), codes, onServer);
+    const HostRun server = run(QString::fromStdString(database_->uri()), QString::fromStdString(user_), codes, onServer);
     ASSERT_EQ(server.exitCode, 0) << server.err;
-    const HostRun file = run(QString::fromStdString(plant_.file()), codes, onFile);
+    const HostRun file = run(QString::fromStdString(plant_.file()), QString::fromLatin1(kUser), codes, onFile);
     ASSERT_EQ(file.exitCode, 0) << file.err;
     const QStringList expected = summary(onFile);
     ASSERT_EQ(expected.size(), codes.size()) << file.err;
@@ -190,7 +199,8 @@ TEST_F(ServerHost, TheLabelScreenReadsTheSameBoxesFromTheServerAsFromAFile) {
 
 TEST_F(ServerHost, AWrongRolePasswordIsNamedWithoutShowingIt) {
     const QString folder = QDir(output_.path()).filePath(QStringLiteral("refused"));
-    const HostRun refused = run(QString::fromStdString(database_->uri()), {QStringLiteral("1000000001")}, folder,
+    const HostRun refused = run(QString::fromStdString(database_->uri()), QString::fromStdString(user_),
+                                {QStringLiteral("1000000001")}, folder,
                                 QStringLiteral("WRONGROLEPASSWORD"));
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_NE(refused.err.find("cannot enable the role KORVA_USER"), std::string::npos) << refused.err;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using engine::Value;
 
-constexpr const char* kUser = "OPERADOR";
 constexpr const char* kUserPassword = "senha-da-demo";
 constexpr const char* kRolePassword = "DEMO2024ROLE";
 
@@ -58,6 +58,8 @@ protected:
         if (!database_.available())
             GTEST_SKIP() << "no test server (ctest starts one)";
         std::random_device random;
+        // A login of its own: logins belong to the whole server, which other tests share.
+        user_ = "OPERADOR_" + std::to_string(random() % 1000000);
         folder_ = fs::temp_directory_path() / ("korva-demo-tool-" + std::to_string(random()));
         fs::create_directories(folder_);
     }
@@ -67,7 +69,7 @@ protected:
     }
 
     ToolRun run(const std::vector<std::string>& args) {
-        std::string command = "env KORVA_DB_USER=" + std::string(kUser) + " KORVA_DB_PASSWORD=" +
+        std::string command = "env KORVA_DB_USER=" + user_ + " KORVA_DB_PASSWORD=" +
                               quoted(kUserPassword) + " KORVA_ROLE_PASSWORD=" + kRolePassword + " " +
                               quoted(KORVA_DEMO_DB_PROGRAM);
         for (const std::string& arg : args)
@@ -81,7 +83,7 @@ protected:
 
     // The plant as its login reads it, with the role.
     std::shared_ptr<data::DriverConnection> login(const std::string& server) {
-        auto connection = data::connect({server, kUser, kUserPassword});
+        auto connection = data::connect({server, user_, kUserPassword});
         connection->execute(std::string("SET ROLE KORVA_USER IDENTIFIED BY ") + kRolePassword);
         return connection;
     }
@@ -94,7 +96,8 @@ protected:
         }
         auto weights = connection.query("SELECT SUM(PESO), MAX(NUMERO_CAIXA) FROM KORVA_PCP.LOTE_ENTRADA");
         if (weights->next()) {
-            out["net weight"] = weights->value(0).toDouble();
+            // To the gram: the file sums in binary floating point, the server exactly.
+            out["net weight"] = std::round(weights->value(0).toDouble() * 1000.0) / 1000.0;
             out["last number"] = weights->value(1).toDouble();
         }
         return out;
@@ -103,6 +106,7 @@ protected:
     std::string file() const { return (folder_ / "plant.db").string(); }
 
     ScratchDatabase database_;
+    std::string user_;
     fs::path folder_;
 };
 

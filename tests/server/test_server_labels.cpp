@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 using engine::Value;
 using Rows = std::vector<std::vector<Value>>;
 
-constexpr const char* kUser = "ETIQUETAS";
 constexpr const char* kUserPassword = "senha-das-etiquetas";
 constexpr const char* kRolePassword = "ETIQUETAS2024";
 
@@ -94,9 +93,11 @@ protected:
         if (!database_->available())
             return;
         std::random_device random;
+        // A login of its own: logins belong to the whole server, which other tests share.
+        user_ = "ETIQUETAS_" + std::to_string(random() % 1000000);
         folder_ = fs::temp_directory_path() / ("korva-labels-both-" + std::to_string(random()));
         fs::create_directories(folder_);
-        const korvadb::Credentials credentials{kUser, kUserPassword, kRolePassword, 1};
+        const korvadb::Credentials credentials{user_, kUserPassword, kRolePassword, 1};
         const std::string cases = slurp(fs::path(KORVA_LABELS_FIXTURES) / "casos.sql");
 
         auto owner = data::connect({database_->uri(), "", ""});
@@ -126,7 +127,7 @@ protected:
     }
 
     static std::unique_ptr<std::shared_ptr<data::DriverConnection>> session(const std::string& server) {
-        auto connection = data::connect({server, kUser, kUserPassword});
+        auto connection = data::connect({server, user_, kUserPassword});
         connection->execute(std::string("SET ROLE KORVA_USER IDENTIFIED BY ") + kRolePassword);
         connection->execute("BEGIN KORVA.SET_NLS_PARAMETERS; END;");
         connection->execute("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;", {{"empresa", 1.0}});
@@ -141,11 +142,13 @@ protected:
     }
 
     static ScratchDatabase* database_;
+    static std::string user_;
     static fs::path folder_;
     static std::shared_ptr<data::DriverConnection>* file_;
     static std::shared_ptr<data::DriverConnection>* server_;
 };
 ScratchDatabase* LabelStatementsOnBothDrivers::database_ = nullptr;
+std::string LabelStatementsOnBothDrivers::user_;
 fs::path LabelStatementsOnBothDrivers::folder_;
 std::shared_ptr<data::DriverConnection>* LabelStatementsOnBothDrivers::file_ = nullptr;
 std::shared_ptr<data::DriverConnection>* LabelStatementsOnBothDrivers::server_ = nullptr;
