@@ -218,6 +218,7 @@ public:
             case Statement::Kind::SetRole:
                 t.kind = ServerTranslation::Kind::SetRole;
                 t.roleName = s.roleName;
+                t.rolePassword = s.rolePassword.str();
                 return t;
             case Statement::Kind::Commit:
                 t.kind = ServerTranslation::Kind::Commit;
@@ -315,8 +316,6 @@ private:
     }
 
     void createTable(const Statement& s) {
-        if (s.temporary)
-            notOnServer("session temporary tables", s.pos);
         if (s.target.size() == 2)
             out_ += "CREATE SCHEMA IF NOT EXISTS " + serverName(s.target[0].text) + "; ";
         out_ += "CREATE TABLE " + tableName(s.target) + " (";
@@ -354,7 +353,23 @@ private:
                 nameList(k.referencedColumns);
             }
         }
+        if (s.temporary) {
+            sessionPrivate(tableName(s.target));
+            return;
+        }
         out_ += ')';
+    }
+
+    // A session temporary table is one table whose rows carry their session's key: each session
+    // reads, changes and deletes its own rows alone, the table's owner too.
+    void sessionPrivate(const std::string& table) {
+        const std::string key = serverName(kSessionKeyColumn);
+        const std::string mine = key + " = korva_rt.session_key()";
+        out_ += ", " + key + " text NOT NULL DEFAULT korva_rt.session_key())";
+        out_ += "; ALTER TABLE " + table + " ENABLE ROW LEVEL SECURITY";
+        out_ += "; ALTER TABLE " + table + " FORCE ROW LEVEL SECURITY";
+        out_ += "; CREATE POLICY " + key + " ON " + table + " USING (" + mine + ") WITH CHECK (" + mine + ")";
+        out_ += "; CREATE INDEX ON " + table + " (" + key + ")";
     }
 
     void nameList(const std::vector<Name>& names) {
@@ -950,6 +965,14 @@ private:
     void column(const Expr& e) {
         if (e.outerMark && !marksAllowed_)
             notOnServer("an outer-join mark outside the WHERE clause", e.pos);
+        // ROWID, a row's address: PostgreSQL's ctid, as text.
+        if (!e.path.back().quoted && e.path.back().text == "ROWID" && e.path.size() <= 2) {
+            out_ += "(";
+            if (e.path.size() == 2)
+                out_ += serverName(e.path[0].text) + ".";
+            out_ += "ctid)::text";
+            return;
+        }
         if (!e.outerMark && e.path.size() >= 2 && !inScope(qualifierOf(e.path))) {
             // Qualified by no table in reach: a routine of a package or schema called without
             // parentheses (KORVA.PKG_KORVA.GET_EMPRESA).
@@ -1064,11 +1087,20 @@ private:
     void decode(const Expr& e) {
         if (e.args.size() < 3)
             notOnServer("DECODE with fewer than three arguments", e.pos);
+        // A parameter compared with nothing but text or nulls is text: nothing else types it.
+        bool textSearch = e.args[0]->kind == ExprKind::Param;
+        for (std::size_t k = 1; k + 1 < e.args.size(); k += 2) {
+            textSearch = textSearch && (e.args[k]->kind == ExprKind::Null || e.args[k]->kind == ExprKind::String);
+        }
         out_ += "CASE";
         std::size_t i = 1;
         for (; i + 1 < e.args.size(); i += 2) {
             out_ += " WHEN ";
-            expr(*e.args[0], kLevelOperand);
+            if (textSearch) {
+                typedOperand(*e.args[0]);
+            } else {
+                expr(*e.args[0], kLevelOperand);
+            }
             out_ += " IS NOT DISTINCT FROM ";
             expr(*e.args[i], kLevelOperand);
             out_ += " THEN ";
@@ -1136,7 +1168,10 @@ ServerTranslation translateForServer(std::string_view sql, const ServerColumnLoo
     std::vector<Token> tokens;
     tokenize(sql, &upper, tokens);
     const StatementPtr statement = parseStatement(sql, upper, tokens);
-    return ServerGenerator(sql, tokens, columns).statement(*statement);
+    ServerTranslation t = ServerGenerator(sql, tokens, columns).statement(*statement);
+    if (t.kind == ServerTranslation::Kind::SetRole)
+        wipeText(upper);  // it holds the password, upper-cased
+    return t;
 }
 
 std::string dialectColumnName(std::string_view serverName) {

@@ -18,7 +18,7 @@ GRANT USAGE ON SCHEMA korva_rt TO PUBLIC;
 -- Plain expressions, declared as volatile as what they call and no more, so that the planner
 -- writes them into the statement instead of calling them for each row.
 CREATE OR REPLACE FUNCTION korva_rt.runtime_version() RETURNS integer
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE RETURN 2;
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE RETURN 3;
 
 -- The session's date format (NLS_DATE_FORMAT); RR is the two-digit year.
 CREATE OR REPLACE FUNCTION korva_rt.mask(fmt text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE
@@ -135,6 +135,14 @@ CREATE OR REPLACE FUNCTION korva_rt.add_months(v timestamp, n numeric) RETURNS t
   LANGUAGE sql IMMUTABLE PARALLEL SAFE RETURN (v + make_interval(months => n::integer))::timestamp(0);
 CREATE OR REPLACE FUNCTION korva_rt.last_day(v timestamp) RETURNS timestamp(0) LANGUAGE sql IMMUTABLE PARALLEL SAFE
   RETURN (v + (date_trunc('month', v) + interval '1 month - 1 day' - date_trunc('day', v)))::timestamp(0);
+
+-- The key of this session's rows in a session-private table: the backend and when it started,
+-- so that a later session given the same process number never sees them. With the owner's
+-- rights: under SET ROLE the server hides the session's own start from it.
+CREATE OR REPLACE FUNCTION korva_rt.session_key() RETURNS text LANGUAGE sql STABLE SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp
+  AS $$ SELECT pid::text || '@' || extract(epoch FROM backend_start)::text
+        FROM pg_stat_activity WHERE pid = pg_backend_pid() $$;
 )SQL";
 
 }  // namespace

@@ -42,7 +42,7 @@ Options parseOptions(const QStringList& arguments) {
         if (name == QLatin1String("--database")) {
             options.database = value();
             if (options.database.isEmpty()) {
-                throw UsageError("--database needs a file name");
+                throw UsageError("--database needs a file name or a server's address");
             }
         } else if (name == QLatin1String("--company")) {
             const int company = wholeNumber(name, value());
@@ -108,7 +108,8 @@ QString usageText() {
         "plug-in and offers the label query screen.\n"
         "\n"
         "  --database FILE  the embedded plant database (default: the KORVA_DATABASE setting, else\n"
-        "                   korva/korva.db in the user's data folder)\n"
+        "                   korva/korva.db in the user's data folder), or a plant's server as a\n"
+        "                   PostgreSQL connection URI (postgresql://...)\n"
         "  --company N      the session's company (default: the user's own)\n"
         "  --language N     the plug-in's language: 1 Portuguese, 2 Spanish, 3 English\n"
         "  --modeless       open one label query screen, modeless, at start\n"

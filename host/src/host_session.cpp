@@ -7,6 +7,7 @@
 #include "korva/engine/error.h"
 #include "korva/engine/role_password.h"
 #include "korva/korvadb/korvadb.h"
+#include "korva/server/server_driver.h"
 #include "korva/platform/settings.h"
 
 namespace korva::host {
@@ -71,7 +72,9 @@ void checkDatabaseFile(const QString& file) {
 HostSession::HostSession(const Options& options) {
     file_ = options.database.isEmpty() ? platform::configuredDatabaseFile() : options.database;
     user_ = platform::configuredUserName();
-    checkDatabaseFile(file_);
+    if (!server::isServerUri(file_.toStdString())) {
+        checkDatabaseFile(file_);
+    }
     login(requireSecret(platform::Secret::DatabasePassword));
     setUp(requireSecret(platform::Secret::RolePassword), options.company);
 }
@@ -82,9 +85,13 @@ HostSession::~HostSession() {
     }
 }
 
+QString HostSession::databaseShown() const {
+    return QString::fromStdString(server::uriForDisplay(file_.toStdString()));
+}
+
 void HostSession::login(const QString& password) {
     try {
-        connection_ = korvadb::login(file_.toStdString(), user_.toStdString(), password.toStdString());
+        connection_ = data::connect({file_.toStdString(), user_.toStdString(), password.toStdString()});
     } catch (const std::exception& error) {
         // Only a refused login is about the user and password; a locked, corrupt or cut-short
         // file says so in its own message.
@@ -92,7 +99,7 @@ void HostSession::login(const QString& password) {
         const bool refused = serverError && serverError->code() == engine::kInvalidUsernamePassword;
         throw HostError(
             QStringLiteral("cannot log in to %1 as %2: %3%4")
-                .arg(file_, user_, QString::fromUtf8(error.what()),
+                .arg(databaseShown(), user_, QString::fromUtf8(error.what()),
                      refused ? QStringLiteral(" (check KORVA_USER_NAME and KORVA_DB_PASSWORD)") : QString())
                 .toStdString());
     }
@@ -132,7 +139,7 @@ void HostSession::insertParameter(const std::string& name, const std::string& va
 void HostSession::writeHandover(std::optional<int> language) {
     try {
         int position = 0;
-        insertParameter("SERVER NAME", file_.toStdString(), ++position);
+        insertParameter("SERVER NAME", databaseShown().toStdString(), ++position);
         insertParameter("USER NAME", user_.toStdString(), ++position);
         insertParameter("DEFAULT COMPANY", std::to_string(company_), ++position);
         if (language) {

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "host_options.h"
-#include "korva/engine/connection.h"
+#include "korva/data/driver.h"
 
 namespace korva::host {
 
@@ -19,8 +19,8 @@ public:
 
 class HostSession {
 public:
-    // Logs in to the database of the options (or the settings) and sets the session up: role,
-    // NLS parameters, the company of --company.
+    // Logs in to the database of the options (or the settings), a file or a server's address, and
+    // sets the session up: role, NLS parameters, the company of --company.
     explicit HostSession(const Options& options);
     ~HostSession();
     HostSession(const HostSession&) = delete;
@@ -28,6 +28,8 @@ public:
 
     uint32_t handle() const { return connection_->handle(); }
     const QString& databaseFile() const { return file_; }
+    // The database as it may be shown: a server address without any password it holds.
+    QString databaseShown() const;
     const QString& userName() const { return user_; }
     int company() const { return company_; }
 
@@ -49,7 +51,7 @@ private:
     QString file_;
     QString user_;
     int company_ = 0;
-    std::shared_ptr<engine::Connection> connection_;
+    std::shared_ptr<data::DriverConnection> connection_;
 };
 
 }  // namespace korva::host

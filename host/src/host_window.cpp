@@ -19,7 +19,7 @@ HostWindow::HostWindow(HostSession& session, Plugin& plugin, std::optional<int> 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     auto* details = new QFormLayout;
-    details->addRow(tr("Database:"), new QLabel(session.databaseFile()));
+    details->addRow(tr("Database:"), new QLabel(session.databaseShown()));
     details->addRow(tr("User:"), new QLabel(session.userName()));
     details->addRow(tr("Company:"), new QLabel(QString::number(session.company())));
     details->addRow(tr("Language:"), new QLabel(language ? QString::number(*language) : QStringLiteral("1")));

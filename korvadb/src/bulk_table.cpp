@@ -4,10 +4,10 @@
 
 namespace korva::korvadb::detail {
 
-BulkTable::BulkTable(sqlite3* db, const std::string& table, std::vector<std::string> columns)
-    : width_(columns.size()), statement_(db, insertSql(table, columns)) {}
+SqliteBulkTable::SqliteBulkTable(sqlite3* db, const std::string& table, const std::vector<std::string>& columns)
+    : BulkTable(columns.size()), statement_(db, insertSql(table, columns)) {}
 
-std::string BulkTable::insertSql(const std::string& table, const std::vector<std::string>& columns) {
+std::string SqliteBulkTable::insertSql(const std::string& table, const std::vector<std::string>& columns) {
     std::string sql = "INSERT INTO \"" + table + "\" (";
     std::string values;
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -22,6 +22,11 @@ void BulkTable::insert(std::initializer_list<Cell> cells) {
         throw std::logic_error("bulk insert with " + std::to_string(cells.size()) + " values for " +
                                std::to_string(width_) + " columns");
     }
+    write(cells);
+    ++rows_;
+}
+
+void SqliteBulkTable::write(std::initializer_list<Cell> cells) {
     int index = 1;
     for (const Cell& cell : cells) {
         if (const auto* i = std::get_if<int64_t>(&cell.value)) {
@@ -36,7 +41,6 @@ void BulkTable::insert(std::initializer_list<Cell> cells) {
         ++index;
     }
     statement_.run();
-    ++rows_;
 }
 
 }  // namespace korva::korvadb::detail

@@ -1,5 +1,6 @@
 #pragma once
-// Prepared INSERTs into one table on the raw handle, for the plant-scale loader.
+// The tables the plant-scale loader writes in bulk: prepared INSERTs on the raw handle of a file,
+// or COPY on a server.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -28,16 +29,29 @@ struct Cell {
 
 class BulkTable {
 public:
-    // `table` is the qualified name, e.g. "KORVA_PCP.LOTE_ENTRADA".
-    BulkTable(sqlite3* db, const std::string& table, std::vector<std::string> columns);
+    virtual ~BulkTable() = default;
     void insert(std::initializer_list<Cell> cells);
     int64_t rows() const { return rows_; }
 
+protected:
+    explicit BulkTable(std::size_t width) : width_(width) {}
+    virtual void write(std::initializer_list<Cell> cells) = 0;
+
 private:
-    static std::string insertSql(const std::string& table, const std::vector<std::string>& columns);
     std::size_t width_;
-    RawStatement statement_;
     int64_t rows_ = 0;
+};
+
+// INSERTs into a table of a database file.
+class SqliteBulkTable final : public BulkTable {
+public:
+    // `table` is the qualified name, e.g. "KORVA_PCP.LOTE_ENTRADA".
+    SqliteBulkTable(sqlite3* db, const std::string& table, const std::vector<std::string>& columns);
+
+private:
+    void write(std::initializer_list<Cell> cells) override;
+    static std::string insertSql(const std::string& table, const std::vector<std::string>& columns);
+    RawStatement statement_;
 };
 
 }  // namespace korva::korvadb::detail

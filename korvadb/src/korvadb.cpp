@@ -28,19 +28,6 @@ void requireOwner(Connection& connection) {
     }
 }
 
-void checkCredentials(const Credentials& credentials) {
-    detail::normalizeUserName(credentials.user);
-    if (credentials.password.empty()) {
-        throw std::invalid_argument("the login password may not be empty");
-    }
-    if (credentials.rolePassword.empty()) {
-        throw std::invalid_argument("the role password may not be empty");
-    }
-    if (auto problem = engine::rolePasswordProblem(credentials.rolePassword)) {
-        throw std::invalid_argument("the role password " + *problem);
-    }
-}
-
 void createSessionTables(Connection& connection) {
     if (detail::rawTableExists(connection.raw(), "KORVA.KORVA_SESSION", true)) {
         return;
@@ -72,7 +59,7 @@ std::shared_ptr<Connection> openExisting(const std::string& path) {
 }  // namespace
 
 std::shared_ptr<Connection> create(const std::string& path, const Credentials& credentials) {
-    checkCredentials(credentials);
+    detail::checkCredentials(credentials);
     auto owner = Connection::open(path);
     try {
         install(*owner, true);

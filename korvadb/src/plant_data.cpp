@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "bulk_table.h"
+#include "korva/korvadb/embedded_driver.h"
+#include "plant_target.h"
 #include "embedded_sql.h"
 #include "korva/korvadb/demo.h"
 #include "raw_sqlite.h"
@@ -24,6 +26,7 @@ namespace {
 using detail::BulkTable;
 using detail::Cell;
 using detail::RawStatement;
+using detail::PlantTarget;
 
 constexpr int64_t kBoxesPerDay = 3000;
 constexpr int64_t kCompanyTwoEvery = 10;  // every tenth box is company 2's
@@ -143,8 +146,8 @@ struct PendingQuarters {
 
 class PlantGenerator {
 public:
-    PlantGenerator(engine::Connection& owner, const PlantOptions& options)
-        : owner_(owner), db_(owner.raw()), options_(options), random_(options.seed) {}
+    PlantGenerator(PlantTarget& target, const PlantOptions& options)
+        : target_(target), options_(options), random_(options.seed) {}
 
     PlantSummary run();
 
@@ -190,8 +193,7 @@ private:
     const Product& pick(Kind kind);
     const CompanySetup& setupOf(int64_t company) const { return company == 1 ? companyOne_ : companyTwo_; }
 
-    engine::Connection& owner_;
-    sqlite3* db_;
+    PlantTarget& target_;
     PlantOptions options_;
     Random random_;
     double today_ = 0;
@@ -253,31 +255,34 @@ const Product& PlantGenerator::pick(Kind kind) {
     return *candidates[static_cast<std::size_t>(random_.below(static_cast<int>(candidates.size())))];
 }
 
+int64_t whole(const engine::Value& value) {
+    return std::llround(value.toDouble());
+}
+
 void PlantGenerator::loadCatalogue() {
     {
-        RawStatement chambers(
-            db_, "SELECT ID_CAMARA, CODIGO_ALMOXARIFADO FROM \"KORVA_MAT.CAMARA\" ORDER BY ID_CAMARA");
-        while (chambers.step()) {
-            chamberOfWarehouse_.emplace(chambers.integer(1), chambers.integer(0));
+        auto chambers =
+            target_.sql().query("SELECT ID_CAMARA, CODIGO_ALMOXARIFADO FROM KORVA_MAT.CAMARA ORDER BY ID_CAMARA");
+        while (chambers->next()) {
+            chamberOfWarehouse_.emplace(whole(chambers->value(1)), whole(chambers->value(0)));
         }
     }
-    RawStatement products(
-        db_,
+    auto products = target_.sql().query(
         "SELECT P.SEQUENCIAL_PRODUTO, P.TIPO_CLASSIFICACAO, P.PESO_MEDIO_CAIXA, P.DIAS_VALIDADE, "
-        "M.CODIGO_ALMOXARIFADO FROM \"KORVA_VEN.PRODUTO\" P JOIN \"KORVA_MAT.MATERIAL\" M "
+        "M.CODIGO_ALMOXARIFADO FROM KORVA_VEN.PRODUTO P JOIN KORVA_MAT.MATERIAL M "
         "ON M.CODIGO_MATERIAL = P.CODIGO_MATERIAL ORDER BY P.SEQUENCIAL_PRODUTO");
-    while (products.step()) {
-        const auto chamber = chamberOfWarehouse_.find(products.integer(4));
+    while (products->next()) {
+        const auto chamber = chamberOfWarehouse_.find(whole(products->value(4)));
         if (chamber == chamberOfWarehouse_.end()) {
             continue;  // a shop product, never produced on the floor
         }
         Product p;
-        p.id = products.integer(0);
-        const std::string kind = products.text(1);
+        p.id = whole(products->value(0));
+        const std::string kind = products->value(1).toText();
         p.kind = kind == "CCO" ? Kind::BoneIn : kind == "MIU" ? Kind::Offal : Kind::Boneless;
-        p.averageWeight = products.real(2);
-        p.validDays = static_cast<int>(products.integer(3));
-        p.warehouse = products.integer(4);
+        p.averageWeight = products->value(2).toDouble();
+        p.validDays = static_cast<int>(whole(products->value(3)));
+        p.warehouse = whole(products->value(4));
         p.chamber = chamber->second;
         products_.push_back(p);
     }
@@ -286,8 +291,8 @@ void PlantGenerator::loadCatalogue() {
 }
 
 void PlantGenerator::prepareTables() {
-    auto table = [this](const char* name, std::vector<std::string> columns) {
-        return std::make_unique<BulkTable>(db_, name, std::move(columns));
+    auto table = [this](const char* name, const std::vector<std::string>& columns) {
+        return target_.table(name, columns);
     };
     boxes_ = table("KORVA_PCP.LOTE_ENTRADA", {"ID_LOTE_ENTRADA",
                                               "NUMERO_CAIXA",
@@ -930,20 +935,18 @@ void PlantGenerator::report(std::string_view stage, double done) {
 }
 
 PlantSummary PlantGenerator::run() {
-    auto day = owner_.query("SELECT TRUNC(SYSDATE) HOJE, SYSDATE AGORA FROM DUAL");
+    auto day = target_.sql().query("SELECT TRUNC(SYSDATE) HOJE, SYSDATE AGORA FROM DUAL");
     day->next();
     today_ = day->value(0).toDouble();
     now_ = day->value(1).toDouble();
     days_ = static_cast<int>((options_.boxes + kBoxesPerDay - 1) / kBoxesPerDay);
 
     report("dados de referência", 0.0);
-    owner_.executeScript(detail::embeddedSql("demo/010_reference.sql"));
-    owner_.executeScript(detail::embeddedSql("demo/030_demo_accounting.sql"));
+    detail::runDialectScript(target_.sql(), detail::embeddedSql("demo/010_reference.sql"));
+    detail::runDialectScript(target_.sql(), detail::embeddedSql("demo/030_demo_accounting.sql"));
     loadCatalogue();
 
-    detail::dropSecondaryIndexes(owner_);
-    detail::rawExec(db_, "PRAGMA cache_size = -131072");
-    detail::rawExec(db_, "BEGIN");
+    target_.beginBulk();
     try {
         prepareTables();
         insertAddresses();
@@ -958,19 +961,13 @@ PlantSummary PlantGenerator::run() {
                 insertPallet(pallet, 'I', key.first);
             }
         }
-        detail::rawExec(db_, "COMMIT");
+        target_.commitBulk();
     } catch (...) {
-        // A full disk may already have ended the transaction; the first failure is the one to tell.
-        if (sqlite3_get_autocommit(db_) == 0) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
+        target_.abandonBulk();
         throw;
     }
     report("índices", 0.85);
-    owner_.clearCaches();
-    detail::applyIndexes(owner_);
-    detail::rawExec(db_, "ANALYZE");
-    owner_.clearCaches();
+    target_.buildIndexes();
     report("concluído", 1.0);
 
     PlantSummary summary;
@@ -1029,13 +1026,64 @@ std::string plantBoxNumber(int64_t index) {
     return text;
 }
 
-PlantSummary loadPlantData(engine::Connection& owner, const PlantOptions& options) {
+namespace detail {
+
+PlantSummary generatePlant(PlantTarget& target, const PlantOptions& options) {
+    PlantGenerator generator(target, options);
+    return generator.run();
+}
+
+void checkPlantOptions(const PlantOptions& options) {
     if (options.boxes <= 0) {
         throw std::invalid_argument("the number of boxes must be positive");
     }
     if (options.boxes > 999999999) {
         throw std::invalid_argument("at most 999999999 boxes");
     }
+}
+
+}  // namespace detail
+
+namespace {
+
+// A database file: INSERTs on its raw handle, no journal, the secondary indexes built after.
+class FileTarget final : public PlantTarget {
+public:
+    explicit FileTarget(engine::Connection& owner)
+        : owner_(owner), sql_(driverConnection(owner.shared_from_this())) {}
+
+    data::DriverConnection& sql() override { return *sql_; }
+    std::unique_ptr<BulkTable> table(const std::string& name, const std::vector<std::string>& columns) override {
+        return std::make_unique<detail::SqliteBulkTable>(owner_.raw(), name, columns);
+    }
+    void beginBulk() override {
+        detail::dropSecondaryIndexes(owner_);
+        detail::rawExec(owner_.raw(), "PRAGMA cache_size = -131072");
+        detail::rawExec(owner_.raw(), "BEGIN");
+    }
+    void commitBulk() override { detail::rawExec(owner_.raw(), "COMMIT"); }
+    void abandonBulk() noexcept override {
+        // A full disk may already have ended the transaction; the first failure is the one to tell.
+        if (sqlite3_get_autocommit(owner_.raw()) == 0) {
+            sqlite3_exec(owner_.raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    void buildIndexes() override {
+        owner_.clearCaches();
+        detail::applyIndexes(owner_);
+        detail::rawExec(owner_.raw(), "ANALYZE");
+        owner_.clearCaches();
+    }
+
+private:
+    engine::Connection& owner_;
+    std::shared_ptr<data::DriverConnection> sql_;
+};
+
+}  // namespace
+
+PlantSummary loadPlantData(engine::Connection& owner, const PlantOptions& options) {
+    detail::checkPlantOptions(options);
     if (!owner.session().isOwner) {
         throw std::invalid_argument("the plant-scale set is loaded by the database's owner");
     }
@@ -1047,8 +1095,8 @@ PlantSummary loadPlantData(engine::Connection& owner, const PlantOptions& option
     }
     detail::UnsyncedWrites fast(owner.raw());
     detail::UnjournaledWrites bulk(owner.raw());
-    PlantGenerator generator(owner, options);
-    return generator.run();
+    FileTarget target(owner);
+    return detail::generatePlant(target, options);
 }
 
 }  // namespace korva::korvadb

@@ -6,13 +6,11 @@
 #include "embedded_sql.h"
 #include "korva/korvadb/korvadb.h"
 #include "raw_sqlite.h"
+#include "translator.h"
 
 namespace korva::korvadb::detail {
 
 namespace {
-
-constexpr std::string_view kIndexScript = "900_indexes.sql";
-constexpr std::string_view kSessionScript = "session_tables.sql";
 
 bool isTableScript(std::string_view name) {
     return name != kIndexScript && name != kSessionScript;
@@ -20,25 +18,37 @@ bool isTableScript(std::string_view name) {
 
 }  // namespace
 
+void runDialectScript(data::DriverConnection& connection, std::string_view script) {
+    for (const std::string& statement : engine::splitScript(script)) {
+        connection.execute(statement);
+    }
+}
+
 void runEmbeddedScripts(engine::Connection& connection, std::string_view folder) {
     for (std::string_view name : embeddedSqlIn(folder)) {
         connection.executeScript(embeddedSql(name));
     }
 }
 
-void applySchema(engine::Connection& owner, bool withIndexes) {
+std::vector<std::string_view> tableScripts() {
+    std::vector<std::string_view> names;
     for (std::string_view name : embeddedSqlIn("")) {
         if (isTableScript(name)) {
-            owner.executeScript(embeddedSql(name));
+            names.push_back(name);
         }
+    }
+    return names;
+}
+
+void applySchema(engine::Connection& owner, bool withIndexes) {
+    for (std::string_view name : tableScripts()) {
+        owner.executeScript(embeddedSql(name));
     }
     if (withIndexes) {
         applyIndexes(owner);
     }
-    owner.execute(
-        "INSERT INTO KORVA.VERSAO_ESQUEMA (VERSAO, DATA_APLICACAO, DESCRICAO) VALUES (:versao, SYSDATE, "
-        ":descricao)",
-        {{"versao", kSchemaVersion}, {"descricao", "Esquema inicial da base da planta"}});
+    owner.execute(kRecordSchemaVersion,
+                  {{"versao", kSchemaVersion}, {"descricao", std::string(kSchemaDescription)}});
 }
 
 void applyIndexes(engine::Connection& owner) {

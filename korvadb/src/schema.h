@@ -3,10 +3,25 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "korva/data/driver.h"
 #include "korva/engine/connection.h"
 
 namespace korva::korvadb::detail {
+
+// Records the schema version (:versao, :descricao) in a new database.
+inline constexpr std::string_view kRecordSchemaVersion =
+    "INSERT INTO KORVA.VERSAO_ESQUEMA (VERSAO, DATA_APLICACAO, DESCRICAO) VALUES (:versao, SYSDATE, "
+    ":descricao)";
+inline constexpr std::string_view kSchemaDescription = "Esquema inicial da base da planta";
+
+// The top-level scripts of the plant's tables, in order (neither the indexes nor the session
+// tables).
+std::vector<std::string_view> tableScripts();
+inline constexpr std::string_view kIndexScript = "900_indexes.sql";
+inline constexpr std::string_view kSessionScript = "session_tables.sql";
 
 // Creates every table of the plant schemas, with or without the secondary indexes, and records
 // the schema version. The connection must be the owner's.
@@ -17,6 +32,9 @@ void applyIndexes(engine::Connection& owner);
 
 // Drops every secondary index of the file (before a bulk load); primary keys stay.
 void dropSecondaryIndexes(engine::Connection& owner);
+
+// Runs the statements of a dialect script (as korva-sql splits them) on any driver's connection.
+void runDialectScript(data::DriverConnection& connection, std::string_view script);
 
 // Runs every script of a folder of the embedded SQL, in name order.
 void runEmbeddedScripts(engine::Connection& connection, std::string_view folder);

@@ -93,6 +93,19 @@ std::string normalizeUserName(const std::string& name) {
     return upperAscii(name);
 }
 
+void checkCredentials(const Credentials& credentials) {
+    normalizeUserName(credentials.user);
+    if (credentials.password.empty()) {
+        throw std::invalid_argument("the login password may not be empty");
+    }
+    if (credentials.rolePassword.empty()) {
+        throw std::invalid_argument("the role password may not be empty");
+    }
+    if (auto problem = engine::rolePasswordProblem(credentials.rolePassword)) {
+        throw std::invalid_argument("the role password " + *problem);
+    }
+}
+
 void storeUser(engine::Connection& owner, const std::string& user, const std::string& password,
                int defaultCompany) {
     requireOwner(owner, "KORVA_SYS.USUARIO");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "korva/engine/connection.h"
+#include "korva/korvadb/korvadb.h"
 
 namespace korva::korvadb::detail {
 
@@ -14,6 +15,10 @@ inline const std::string kApplicationRole = "KORVA_USER";
 // Checks a login name (a letter, then letters, digits, _, $ or #; at most 30) and upper-cases it.
 // Throws std::invalid_argument for anything else.
 std::string normalizeUserName(const std::string& name);
+
+// Refuses credentials a new database cannot be given (std::invalid_argument): a bad user name, an
+// empty password, a role password outside the one rule.
+void checkCredentials(const Credentials& credentials);
 
 // Owner only. Adds or replaces a login user (granted the application role) / sets a role's password.
 // Empty passwords are refused (std::invalid_argument).

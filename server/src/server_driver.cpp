@@ -2,14 +2,18 @@
 
 #include <libpq-fe.h>
 
-#include <cstring>
+#include <string.h>
+
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <utility>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +28,10 @@ namespace korva::server {
 namespace {
 
 using Kind = engine::ServerTranslation::Kind;
+
+// The plant database's security functions that SET ROLE ... IDENTIFIED BY runs (korvadb installs them).
+constexpr const char* kGrantRole = "SELECT korva_sec.habilita_papel($1, $2)";
+constexpr const char* kDropRoleMembership = "SELECT korva_sec.retira_papel($1)";
 
 struct ResultDeleter {
     void operator()(PGresult* result) const { PQclear(result); }
@@ -177,7 +185,7 @@ public:
     ~ServerConnection() override { close(); }
 
     static std::shared_ptr<ServerConnection> open(const data::LoginRequest& request) {
-        Login login{request.server, request.user, request.password};
+        Login login{request.server, loginName(request.user), request.password};
         PGconn* conn = logIn(login);
         auto connection = std::make_shared<ServerConnection>(conn, std::move(login));
         connection->setUpSession();
@@ -194,6 +202,11 @@ public:
         return it == all.byHandle.end() ? nullptr : it->second.lock();
     }
 
+    PGconn* native() {
+        requireOpen();
+        return conn_;
+    }
+
     uint32_t handle() const override { return handle_; }
     bool isOpen() const override { return conn_ != nullptr; }
     std::string_view driverName() const override { return kServerDriverName; }
@@ -201,6 +214,7 @@ public:
     std::unique_ptr<engine::Cursor> query(std::string_view sql, const engine::Params& params) override {
         ready();
         const auto& t = translation(sql);
+        const PassingGuard guard{*this};
         if (t.kind != Kind::Query) {
             runForSession(sql, t, params);
             return std::make_unique<ServerCursor>(weak_from_this(), generation_,
@@ -212,6 +226,7 @@ public:
     int64_t execute(std::string_view sql, const engine::Params& params) override {
         ready();
         const auto& t = translation(sql);
+        const PassingGuard guard{*this};
         return runForSession(sql, t, params);
     }
 
@@ -280,8 +295,11 @@ private:
         inTransaction_ = false;
         try {
             setUpSession();
-            for (const SessionStep& step : session_)
-                run(translation(step.sql.str()), step.params);
+            for (const SessionStep& step : session_) {
+                const auto& t = translation(step.sql.str());
+                const PassingGuard guard{*this};
+                run(t, step.params);
+            }
         } catch (...) {
             lost_ = true;  // the session is not as it was: the next statement tries again
             throw;
@@ -391,10 +409,10 @@ private:
         if (it == translations_.end()) {
             auto t = std::make_unique<const engine::ServerTranslation>(
                 engine::translateForServer(sql, [this](const std::string& table) { return columnsOf(table); }));
-            if (t->kind == Kind::SetRole) {
-                // Its text holds the role's password: not a key kept for the connection's life.
-                unkept_ = std::move(t);
-                return *unkept_;
+            if (holdsPassword(*t)) {
+                // Its text holds the role's password: used once and wiped, never a kept key.
+                passing_ = std::move(t);
+                return *passing_;
             }
             it = translations_.emplace(std::string(sql), std::move(t)).first;
         }
@@ -432,8 +450,8 @@ private:
             case Kind::Block:
                 return runBlock(t, params);
             case Kind::SetRole:
-                throw engine::Error(engine::kRoleNotGranted,
-                                    "role '" + t.roleName + "' not granted or does not exist");
+                enableRole(t);
+                return 0;
             case Kind::Commit:
                 endTransaction("COMMIT");
                 return 0;
@@ -444,6 +462,85 @@ private:
                 return 0;
         }
         return 0;
+    }
+
+    // A login name as the server folds an unquoted one: a name without lower-case letters is
+    // the lower-case role ("OPERADOR" logs in as operador).
+    static std::string loginName(const std::string& user) {
+        const bool hasLower = std::any_of(user.begin(), user.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+        std::string out = user;
+        if (!hasLower) {
+            for (char& c : out)
+                c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        return out;
+    }
+
+    static bool holdsPassword(const engine::ServerTranslation& t) {
+        return t.kind == Kind::SetRole ||
+               std::any_of(t.steps.begin(), t.steps.end(), [](const auto& step) { return holdsPassword(step); });
+    }
+
+    struct PassingGuard {
+        ServerConnection& connection;
+        ~PassingGuard() { connection.forgetPassing(); }
+    };
+
+    // The one-off translation that held a password goes, its password overwritten.
+    void forgetPassing() {
+        if (passing_ == nullptr)
+            return;
+        auto* t = const_cast<engine::ServerTranslation*>(passing_.get());
+        wipe(*t);
+        passing_.reset();
+    }
+    static void wipe(engine::ServerTranslation& t) {
+        explicit_bzero(t.rolePassword.data(), t.rolePassword.size());
+        t.rolePassword.clear();
+        for (auto& step : t.steps)
+            wipe(step);
+    }
+
+    // A statement with text parameters, outside the dialect and the statement cache.
+    Result withParams(const char* sql, std::initializer_list<const char*> values) {
+        requireOpen();
+        std::vector<const char*> v(values);
+        Result result(
+            PQexecParams(conn_, sql, static_cast<int>(v.size()), nullptr, v.data(), nullptr, nullptr, 0));
+        check(result.get(), PGRES_TUPLES_OK);
+        return result;
+    }
+
+    // SET ROLE ... IDENTIFIED BY: the plant's security functions check the password and make the
+    // login a member of the role for this transaction only; the session takes the role and the
+    // membership is gone again before the commit, so no other session ever sees it and the role
+    // cannot be taken again without the password. The password travels as a parameter alone.
+    void enableRole(const engine::ServerTranslation& t) {
+        const bool own = !inTransaction_;
+        command(own ? "BEGIN" : "SAVEPOINT korva_role");
+        try {
+            withParams(kGrantRole, {t.roleName.c_str(), t.rolePassword.c_str()});
+            command("SET ROLE " + quotedRole(t.roleName));
+            withParams(kDropRoleMembership, {t.roleName.c_str()});
+        } catch (const engine::Error& error) {
+            if (conn_ != nullptr)
+                PQclear(PQexec(conn_, own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT korva_role"));
+            // A database without the plant's security functions grants no role.
+            if (error.code() == engine::kRoutineNotFound || error.code() == engine::kTableNotFound)
+                throw engine::Error(engine::kRoleNotGranted, "role '" + t.roleName + "' not granted or invalid password");
+            throw;
+        }
+        command(own ? "COMMIT" : "RELEASE SAVEPOINT korva_role");
+    }
+
+    static std::string quotedRole(const std::string& role) {
+        std::string out = "\"";
+        for (char c : loginName(role)) {
+            if (c == '"')
+                out += '"';
+            out += c;
+        }
+        return out + '"';
     }
 
     // A block is all or nothing, up to the COMMIT or ROLLBACK it holds itself.
@@ -591,8 +688,8 @@ private:
     std::unordered_map<std::string, std::unique_ptr<const engine::ServerTranslation>, TextHash,
                        std::equal_to<>>
         translations_;
-    std::unique_ptr<const engine::ServerTranslation> unkept_;  // the last one not kept
     std::map<std::pair<const void*, std::string>, std::string> prepared_;
+    std::unique_ptr<const engine::ServerTranslation> passing_;  // a statement with a password, run once
 };
 
 ServerCursor::ServerCursor(std::weak_ptr<ServerConnection> owner, uint64_t generation, Result first,
@@ -692,6 +789,96 @@ const bool registered = [] {
 }();
 
 }  // namespace
+
+namespace {
+
+ServerConnection& serverConnection(data::DriverConnection& connection) {
+    auto* server = dynamic_cast<ServerConnection*>(&connection);
+    if (server == nullptr)
+        throw std::invalid_argument("not a connection to a database server");
+    return *server;
+}
+
+}  // namespace
+
+void runNative(data::DriverConnection& connection, std::string_view sql) {
+    PGconn* conn = serverConnection(connection).native();
+    Result result(PQexec(conn, std::string(sql).c_str()));
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw result ? resultError(result.get()) : connectionError("08006", PQerrorMessage(conn));
+}
+
+std::optional<std::string> nativeValue(data::DriverConnection& connection, std::string_view sql,
+                                       const std::vector<std::optional<std::string>>& params) {
+    PGconn* conn = serverConnection(connection).native();
+    std::vector<const char*> values;
+    for (const auto& p : params)
+        values.push_back(p ? p->c_str() : nullptr);
+    Result result(PQexecParams(conn, std::string(sql).c_str(), static_cast<int>(values.size()), nullptr,
+                               values.data(), nullptr, nullptr, 0));
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw result ? resultError(result.get()) : connectionError("08006", PQerrorMessage(conn));
+    if (PQntuples(result.get()) == 0 || PQnfields(result.get()) == 0 || PQgetisnull(result.get(), 0, 0))
+        return std::nullopt;
+    return std::string(PQgetvalue(result.get(), 0, 0));
+}
+
+void copyRows(data::DriverConnection& connection, std::string_view copyStatement, std::string_view rows) {
+    PGconn* conn = serverConnection(connection).native();
+    Result start(PQexec(conn, std::string(copyStatement).c_str()));
+    if (PQresultStatus(start.get()) != PGRES_COPY_IN)
+        throw start ? resultError(start.get()) : connectionError("08006", PQerrorMessage(conn));
+    constexpr std::size_t kChunk = 1 << 20;
+    bool sent = true;
+    for (std::size_t at = 0; sent && at < rows.size(); at += kChunk) {
+        const std::string_view part = rows.substr(at, kChunk);
+        sent = PQputCopyData(conn, part.data(), static_cast<int>(part.size())) == 1;
+    }
+    if (PQputCopyEnd(conn, sent ? nullptr : "the rows could not be sent") != 1)
+        throw connectionError("08006", PQerrorMessage(conn));
+    std::optional<engine::Error> failure;
+    while (PGresult* raw = PQgetResult(conn)) {
+        Result result(raw);
+        if (!failure && PQresultStatus(raw) != PGRES_COMMAND_OK)
+            failure = resultError(raw);
+    }
+    if (failure)
+        throw *failure;
+}
+
+std::string scramVerifier(data::DriverConnection& connection, std::string_view user, std::string_view password) {
+    PGconn* conn = serverConnection(connection).native();
+    const std::string u(user);
+    std::string p(password);
+    char* verifier = PQencryptPasswordConn(conn, p.c_str(), u.c_str(), "scram-sha-256");
+    explicit_bzero(p.data(), p.size());
+    if (verifier == nullptr)
+        throw connectionError("08000", std::string("the password could not be hashed: ") + PQerrorMessage(conn));
+    std::string out(verifier);
+    PQfreemem(verifier);
+    return out;
+}
+
+std::string uriForDisplay(std::string_view uri) {
+    std::string out(uri);
+    const auto scheme = out.find("://");
+    if (scheme != std::string::npos) {
+        const auto authorityEnd = out.find_first_of("/?", scheme + 3);
+        const auto at = out.rfind('@', authorityEnd);
+        const auto colon = out.find(':', scheme + 3);
+        if (at != std::string::npos && at > scheme && colon < at)
+            out.replace(colon + 1, at - colon - 1, "***");
+    }
+    for (std::size_t at = out.find("password="); at != std::string::npos; at = out.find("password=", at + 1)) {
+        if (at > 0 && out[at - 1] != '?' && out[at - 1] != '&')
+            continue;  // passfile= or another key ending so
+        const auto end = out.find('&', at);
+        out.replace(at + 9, (end == std::string::npos ? out.size() : end) - at - 9, "***");
+    }
+    return out;
+}
 
 bool isServerUri(std::string_view server) {
     return server.starts_with("postgresql://") || server.starts_with("postgres://");

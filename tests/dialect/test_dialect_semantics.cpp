@@ -139,6 +139,13 @@ TEST_P(DialectTest, RownumAggregatesAndDistinct) {
     });
 }
 
+TEST_P(DialectTest, RowidNamesEachRowAndFindsItAgain) {
+    expectRows({
+        {"SELECT COUNT(DISTINCT ROWID), COUNT(DISTINCT P.ROWID) FROM P", {{3, 3}}},
+        {"SELECT NOME FROM P WHERE ROWID = (SELECT ROWID FROM P WHERE ID = 2)", {{"dois"}}},
+    });
+}
+
 TEST_P(DialectTest, DateArithmeticComparisonAndOrder) {
     script(R"(
 CREATE TABLE EV (ID NUMBER, QUANDO DATE);

@@ -21,7 +21,7 @@ TEST(ServerRefusals, UnsupportedStatementsAreNamedAndTheSessionGoesOn) {
     } cases[] = {
         {"SELECT P.ID FROM P, Q WHERE ID(+) = P.ID", engine::kSyntax,
          "outer-join mark on a column not qualified"},
-        {"CREATE GLOBAL TEMPORARY TABLE T (ID NUMBER)", engine::kSyntax, "session temporary tables"},
+        // A database without the plant grants no role.
         {"SET ROLE KORVA_USER IDENTIFIED BY SEGREDO123", engine::kRoleNotGranted, "KORVA_USER"},
     };
     for (const auto& c : cases) {

@@ -12,8 +12,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "korva/data/driver.h"
 #include "korva/korvadb/demo.h"
 #include "korva/korvadb/korvadb.h"
+#include "korva/korvadb/server_plant.h"
+#include "korva/server/server_driver.h"
 #include "options.h"
 
 namespace {
@@ -197,6 +200,82 @@ int resetCredentials(const Options& options) {
     }
 }
 
+// What the run made, as the file's run says it.
+std::string describe(const korva::korvadb::PlantSummary& summary) {
+    return "plant-scale set: " + std::to_string(summary.boxes) + " boxes (" + std::to_string(summary.reversedBoxes) +
+           " also among the reversed) over " + std::to_string(summary.days) + " days, " +
+           std::to_string(summary.rows) + " rows";
+}
+
+struct Refusal : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A server address: the plant goes into the URI's database, as the URI's user (its owner), in one
+// transaction, so that a failed or refused run leaves the database as it was.
+int buildOnServer(const Options& options) {
+    const std::string shown = korva::server::uriForDisplay(options.file);
+    try {
+        auto owner = korva::data::connect({options.file, "", ""});
+        const auto started = std::chrono::steady_clock::now();
+        if (options.resetCredentials) {
+            if (!korva::korvadb::schemaVersion(*owner)) {
+                throw Refusal(shown + " holds no plant database");
+            }
+            korva::korvadb::inOneTransaction(*owner, [&] {
+                korva::korvadb::addUser(*owner, options.user, options.password, options.defaultCompany);
+                korva::korvadb::setRolePassword(*owner, options.rolePassword);
+            });
+            std::cout << "korva-demo-db: new passwords for user " << options.user << " and the role\n";
+            return 0;
+        }
+        std::string what;
+        korva::korvadb::inOneTransaction(*owner, [&] {
+            if (korva::korvadb::schemaVersion(*owner)) {
+                if (!options.force) {
+                    throw Refusal(shown + " already holds the plant; give --force to replace it");
+                }
+                korva::korvadb::dropPlant(*owner);
+            }
+            korva::korvadb::create(*owner, {options.user, options.password, options.rolePassword,
+                                            options.defaultCompany});
+            if (options.clockOffsetSeconds != 0) {
+                korva::korvadb::setClockOffset(*owner, options.clockOffsetSeconds);
+            }
+            if (options.boxes) {
+                std::cerr << "korva-demo-db: generating " << *options.boxes << " boxes\n";
+                ProgressDisplay display;
+                korva::korvadb::PlantOptions plant;
+                plant.boxes = *options.boxes;
+                plant.seed = options.seed;
+                plant.progress = [&display](std::string_view stage, double done) { display(stage, done); };
+                what = describe(korva::korvadb::loadPlantData(*owner, plant));
+                display.finish();
+            } else {
+                korva::korvadb::loadDemoData(*owner);
+                what = "demo set (barcodes: korvadb/DEMO_BARCODES.md)";
+            }
+        });
+        const std::optional<std::string> size =
+            korva::server::nativeValue(*owner, "SELECT pg_size_pretty(pg_database_size(current_database()))");
+        owner->close();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        char timing[32];
+        std::snprintf(timing, sizeof timing, "%.1f s", seconds);
+        std::cout << "korva-demo-db: " << what << "\n"
+                  << "korva-demo-db: login user " << options.user << ", default company " << options.defaultCompany
+                  << "; made in " << timing << ", database now " << size.value_or("?") << "\n";
+        return 0;
+    } catch (const Refusal& refusal) {
+        std::cerr << "korva-demo-db: " << refusal.what() << "\n";
+        return 1;
+    } catch (const std::exception& error) {
+        std::cerr << "korva-demo-db: cannot make the plant in " << shown << ": " << error.what() << "\n"
+                  << "korva-demo-db: the database is as it was\n";
+        return 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,6 +290,9 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::cout << korva::demodb::usageText();
         return 0;
+    }
+    if (korva::server::isServerUri(options.file)) {
+        return buildOnServer(options);
     }
     const fs::path file(options.file);
     if (options.resetCredentials) {

@@ -23,9 +23,10 @@ struct ServerTranslation {
     // Block: its steps in order (Dml, Call, Commit, Rollback, Nothing).
     std::vector<ServerTranslation> steps;
 
-    // SetRole: the role name (upper case). The password stays in the parser's wiped buffer until
-    // the server's role design needs it.
+    // SetRole: the role name (upper case) and its password. A translation that holds a password
+    // is used once and wiped by its user, never kept.
     std::string roleName;
+    std::string rolePassword;
 };
 
 // A column of a table as the server names it, and whether it holds numbers.
@@ -46,7 +47,11 @@ ServerTranslation translateForServer(std::string_view sql, const ServerColumnLoo
 // The runtime schema korva_rt the generated text calls, as one script; idempotent.
 std::string_view serverRuntimeSql();
 // The version of that script, recorded by korva_rt.runtime_version().
-inline constexpr int kServerRuntimeVersion = 2;
+inline constexpr int kServerRuntimeVersion = 3;
+
+// The hidden column of a session-private table (CREATE GLOBAL TEMPORARY TABLE): the key of the
+// session that wrote the row; a row policy shows each session its own rows alone.
+inline constexpr std::string_view kSessionKeyColumn = "korva$sessao";
 
 // A result column name as PostgreSQL reports it, back in the dialect's form: names PostgreSQL
 // folded to lower case come back upper case; quoted mixed-case names stay as they are.
