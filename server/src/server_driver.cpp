@@ -30,6 +30,9 @@ namespace {
 using Kind = engine::ServerTranslation::Kind;
 
 // The plant database's security functions that SET ROLE ... IDENTIFIED BY runs (korvadb installs them).
+// Rows of an abandoned query read and dropped before the server is asked to stop it instead.
+constexpr int kRowsReadRatherThanCancelled = 1000;
+
 constexpr const char* kGrantRole = "SELECT korva_sec.habilita_papel($1, $2)";
 constexpr const char* kDropRoleMembership = "SELECT korva_sec.retira_papel($1)";
 
@@ -354,6 +357,10 @@ private:
     // has none yet (or an older one), under a lock so that terminals starting together wait.
     void setUpSession() {
         command("SET datestyle = ISO");
+        // A prepared statement is planned once: with the server's default, a statement whose
+        // generic plan looks costlier than its first custom plans (the screens' long ones) would
+        // be planned again at every execution, costing more than running it.
+        command("SET plan_cache_mode = force_generic_plan");
         if (installedRuntimeVersion() >= engine::kServerRuntimeVersion)
             return;
         command("BEGIN");
@@ -648,9 +655,20 @@ private:
         return nullptr;
     }
 
-    // Has the server stop a query whose rows are no longer wanted, and reads what it still sent.
+    // Rows no longer wanted: a few are read and dropped (a screen that took the first of a handful
+    // of rows); a query with more left is stopped by the server. A cancel request costs a new
+    // connection to the server, far more than reading a few rows.
     void abandonStreamed() {
         streaming_ = nullptr;
+        for (int row = 0; row < kRowsReadRatherThanCancelled; ++row) {
+            PGresult* rest = PQgetResult(conn_);
+            if (rest == nullptr)
+                return finishResults();
+            const bool more = PQresultStatus(rest) == PGRES_SINGLE_TUPLE;
+            PQclear(rest);
+            if (!more)
+                return finishResults();
+        }
         if (PGcancel* cancel = PQgetCancel(conn_)) {
             char failure[256];
             PQcancel(cancel, failure, sizeof failure);
