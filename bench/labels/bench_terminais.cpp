@@ -175,7 +175,8 @@ struct Box {
     int64_t id;
 };
 
-// Company 1's boxes spread over the whole set.
+// Company 1's boxes spread over the whole set (a step that is a multiple of ten would pick only
+// company 2's in the plant-scale set, where every tenth box is company 2's).
 std::vector<Box> sampleBoxes(Connection& connection) {
     auto count = connection.query("SELECT COUNT(*) FROM KORVA_PCP.LOTE_ENTRADA");
     count->next();
@@ -183,7 +184,7 @@ std::vector<Box> sampleBoxes(Connection& connection) {
     const int64_t step = std::max<int64_t>(1, total / 5000);
     auto cursor = connection.query(
         "SELECT NUMERO_CAIXA, ID_LOTE_ENTRADA FROM KORVA_PCP.LOTE_ENTRADA "
-        "WHERE CODIGO_EMPRESA = 1 AND MOD(ID_LOTE_ENTRADA, :step) = 0",
+        "WHERE CODIGO_EMPRESA = 1 AND MOD(ID_LOTE_ENTRADA, :step) = MOD(1, :step)",
         {{"step", korva::engine::Value(step)}});
     std::vector<Box> boxes;
     while (cursor->next()) {
