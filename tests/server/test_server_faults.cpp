@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "korva/data/driver.h"
+#include "korva/engine/role_password.h"
+#include "korva/korvadb/server_plant.h"
 #include "server_test_support.h"
 
 namespace korva::server::testing {
@@ -212,6 +214,28 @@ TEST_F(RestartedServer, ATransactionLostWithTheServerIsNotSilentlyGoneOn) {
     connection->execute("INSERT INTO PESAGEM (ID) VALUES (4)");
     EXPECT_TRUE(sameValueAs(first(*connection, "SELECT SUM(ID) FROM PESAGEM"), 4));
     connection->execute("DROP TABLE PESAGEM");
+}
+
+TEST_F(RestartedServer, APlantSessionComesBackWithItsRoleAndCompany) {
+    // A plant of its own on this server, and a terminal's session on it: login, role, company.
+    ASSERT_EQ(std::system(("psql '" + uri_ + "' -qc 'CREATE DATABASE planta' >/dev/null").c_str()), 0);
+    std::string plantUri = uri_;
+    plantUri.replace(plantUri.find("/postgres?"), 10, "/planta?");
+    korva::korvadb::create(*data::connect({plantUri, "", ""}),
+                           korva::korvadb::Credentials{"TERMINAL_REINICIO", "senha-de-teste-1", "PAPELTESTE9", 1});
+    auto session = data::connect({plantUri, "TERMINAL_REINICIO", "senha-de-teste-1"});
+    session->execute(engine::setRoleStatement("KORVA_USER", "PAPELTESTE9"));
+    session->execute("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:e); END;", {{"E", Value(2)}});
+    const char* plantRows = "SELECT COUNT(*) FROM KORVA_PCP.LOTE_ENTRADA";
+    const char* company = "SELECT KORVA.PKG_KORVA.GET_EMPRESA FROM DUAL";
+    ASSERT_TRUE(sameValueAs(first(*session, plantRows), 0));
+    ASSERT_TRUE(sameValueAs(first(*session, company), 2));
+
+    restart();
+    EXPECT_EQ(errorOf([&] { first(*session, plantRows); }).code(), engine::kConnectionLost);
+    // Logged in again: the plant is still readable only because the role was enabled again.
+    EXPECT_TRUE(sameValueAs(first(*session, plantRows), 0));
+    EXPECT_TRUE(sameValueAs(first(*session, company), 2));
 }
 
 }  // namespace
