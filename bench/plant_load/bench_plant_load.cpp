@@ -17,58 +17,20 @@
 #include <string>
 
 #include "korva/data/driver.h"
+#include "korva/server/private_server.h"
 #include "korva/korvadb/demo.h"
 #include "korva/korvadb/korvadb.h"
 #include "korva/korvadb/server_plant.h"
 
 namespace {
 
+using korva::server::admin::lastLineOf;
+using korva::server::admin::ownerCommand;
+using korva::server::admin::withDatabase;
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-std::string lastLineOf(const std::string& command) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        throw std::runtime_error("cannot run " + command);
-    std::string line, last;
-    char buffer[4096];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        line = buffer;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.pop_back();
-        if (!line.empty())
-            last = line;
-    }
-    if (pclose(pipe) != 0)
-        throw std::runtime_error(command + " failed");
-    return last;
-}
-
-void ownerCommand(const std::string& uri, const std::string& sql) {
-    PGconn* conn = PQconnectdb(uri.c_str());
-    PQsetNoticeProcessor(
-        conn, [](void*, const char*) {}, nullptr);
-    std::string failure;
-    if (PQstatus(conn) != CONNECTION_OK) {
-        failure = PQerrorMessage(conn);
-    } else {
-        PGresult* result = PQexec(conn, sql.c_str());
-        if (PQresultStatus(result) != PGRES_COMMAND_OK)
-            failure = PQresultErrorMessage(result);
-        PQclear(result);
-    }
-    PQfinish(conn);
-    if (!failure.empty())
-        throw std::runtime_error(sql + ": " + failure);
-}
-
-std::string withDatabase(const std::string& uri, const std::string& database) {
-    const auto path = uri.find('/', uri.find("://") + 3);
-    const auto query = uri.find('?', path);
-    return uri.substr(0, path + 1) + database + (query == std::string::npos ? "" : uri.substr(query));
 }
 
 const korva::korvadb::Credentials kCredentials{"BENCH", "bench-login-password", "BENCHROLE2024", 1};

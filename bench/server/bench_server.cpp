@@ -24,9 +24,13 @@
 #include <vector>
 
 #include "korva/data/driver.h"
+#include "korva/server/private_server.h"
 
 namespace {
 
+using korva::server::admin::lastLineOf;
+using korva::server::admin::ownerCommand;
+using korva::server::admin::withDatabase;
 using Clock = std::chrono::steady_clock;
 
 std::string readFile(const std::string& name) {
@@ -52,49 +56,6 @@ Stats stats(std::vector<double> samples) {
         return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * samples.size()))];
     };
     return {at(0.5), at(0.9), at(0.99)};
-}
-
-std::string lastLineOf(const std::string& command) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        throw std::runtime_error("cannot run " + command);
-    std::string line, last;
-    char buffer[4096];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        line = buffer;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.pop_back();
-        if (!line.empty())
-            last = line;
-    }
-    if (pclose(pipe) != 0)
-        throw std::runtime_error(command + " failed");
-    return last;
-}
-
-void ownerCommand(const std::string& uri, const std::string& sql) {
-    PGconn* conn = PQconnectdb(uri.c_str());
-    PQsetNoticeProcessor(
-        conn, [](void*, const char*) {}, nullptr);
-    std::string failure;
-    if (PQstatus(conn) != CONNECTION_OK) {
-        failure = PQerrorMessage(conn);
-    } else {
-        PGresult* result = PQexec(conn, sql.c_str());
-        const ExecStatusType status = PQresultStatus(result);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-            failure = PQresultErrorMessage(result);
-        PQclear(result);
-    }
-    PQfinish(conn);
-    if (!failure.empty())
-        throw std::runtime_error(sql.substr(0, 60) + ": " + failure);
-}
-
-std::string withDatabase(const std::string& uri, const std::string& database) {
-    const auto path = uri.find('/', uri.find("://") + 3);
-    const auto query = uri.find('?', path);
-    return uri.substr(0, path + 1) + database + (query == std::string::npos ? "" : uri.substr(query));
 }
 
 std::string boxNumber(int n) {

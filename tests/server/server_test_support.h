@@ -11,8 +11,12 @@
 #include <string>
 
 #include "korva/data/driver.h"
+#include "korva/server/private_server.h"
 
 namespace korva::server::testing {
+
+using admin::ownerCommand;
+using admin::withDatabase;
 
 // The owner's URI that the test server's start left in its folder; empty when no test server was
 // asked for (a test program run by hand). Under ctest a missing URI is a failure, not a skip.
@@ -26,31 +30,6 @@ inline std::string ownerUri() {
     if (uri.empty())
         throw std::runtime_error(std::string("the test server in ") + dir + " left no URI");
     return uri;
-}
-
-// The URI with another database in place of the path's one.
-inline std::string withDatabase(const std::string& uri, const std::string& database) {
-    const auto scheme = uri.find("://");
-    const auto path = uri.find('/', scheme + 3);
-    const auto query = uri.find('?', path);
-    return uri.substr(0, path + 1) + database + (query == std::string::npos ? "" : uri.substr(query));
-}
-
-// Runs an administration statement as the owner, outside the dialect (CREATE DATABASE...).
-inline void ownerCommand(const std::string& uri, const std::string& sql) {
-    PGconn* conn = PQconnectdb(uri.c_str());
-    std::string failure;
-    if (PQstatus(conn) != CONNECTION_OK) {
-        failure = PQerrorMessage(conn);
-    } else {
-        PGresult* result = PQexec(conn, sql.c_str());
-        if (PQresultStatus(result) != PGRES_COMMAND_OK)
-            failure = PQresultErrorMessage(result);
-        PQclear(result);
-    }
-    PQfinish(conn);
-    if (!failure.empty())
-        throw std::runtime_error(sql + ": " + failure);
 }
 
 // A database with a random name of its own, dropped at the end.
