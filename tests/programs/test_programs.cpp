@@ -72,6 +72,18 @@ protected:
 
     bool workFolderIsEmpty() const { return fs::is_empty(work_); }
 
+    // What a run left in the work folder, which is emptied for the next run.
+    std::string takeMadeFiles() {
+        std::string names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(work_)) {
+            names += " " + entry.path().filename().string();
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(work_)) {
+            fs::remove_all(entry.path());
+        }
+        return names;
+    }
+
     fs::path folder_;
     fs::path work_;
 };
@@ -127,7 +139,7 @@ TEST_F(Programs, NoneTakesAnOptionForAFileName) {
             EXPECT_NE(outcome.status, 0) << outcome.out << outcome.err;
             EXPECT_NE(outcome.status, -1) << "it did not end by itself";
             EXPECT_FALSE(outcome.err.empty()) << "refused without a word";
-            EXPECT_TRUE(workFolderIsEmpty()) << "an option was taken for a file name";
+            EXPECT_EQ(takeMadeFiles(), "") << "an option was taken for a file name";
             ++tried;
         }
     }
