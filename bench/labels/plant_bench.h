@@ -75,7 +75,11 @@ inline Options parse(int argc, char** argv) {
             options.reads =
                 static_cast<int>(std::min<int64_t>(positiveArgument(program, arg, value()), 100000000));
         } else if (arg == "--database") {
-            options.database = value();
+            const std::string database = value();
+            if (database.empty() || database[0] == '-') {
+                refuseArguments(program, "--database needs a file name, not '" + database + "'");
+            }
+            options.database = database;
             haveDatabase = true;
         } else if (arg.empty() || arg[0] == '-') {
             refuseArguments(program, "unknown option '" + arg + "'");

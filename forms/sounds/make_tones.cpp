@@ -74,11 +74,21 @@ bool writeWave(const std::string& path, const std::vector<int16_t>& samples) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    const std::string argument = argc == 2 ? argv[1] : std::string();
+    if (argument == "--help" || argument == "-h") {
+        std::printf(
+            "usage: korva-make-tones OUTPUT_FOLDER\n  writes Erro.wav and Ok.wav into OUTPUT_FOLDER\n");
+        return 0;
+    }
+    // An option is never taken for the folder.
+    if (argc != 2 || argument.empty() || argument[0] == '-') {
+        if (argc == 2) {
+            std::fprintf(stderr, "korva-make-tones: unknown option %s\n", argument.c_str());
+        }
+        std::fprintf(stderr, "usage: korva-make-tones OUTPUT_FOLDER\n");
         return 2;
     }
-    const std::string folder = argv[1];
+    const std::string folder = argument;
     const bool ok = writeWave(folder + "/Erro.wav", render({{880, 0.18}, {0, 0.06}, {440, 0.30}})) &&
                     writeWave(folder + "/Ok.wav", render({{1320, 0.12}}));
     if (!ok) {

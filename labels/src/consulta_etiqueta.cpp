@@ -457,7 +457,8 @@ void TF_ConsultaEtiqueta::ComPort2AfterOpen() {
 
 void TF_ConsultaEtiqueta::ComDataPacket2Packet(const QString& Str) {
     DadosEntrada = aparar(Str);
-    abrirParametroCodigoBarras(QString(), static_cast<double>(DadosEntrada.size()));
+    semCaixaSeFalhar(
+        [&] { abrirParametroCodigoBarras(QString(), static_cast<double>(DadosEntrada.size())); });
     if (Q_ParametoCodigoBarras.IsEmpty()) {
         platform::showInformation(kCodigoNaoParametrizado);
         return;
@@ -714,7 +715,8 @@ void TF_ConsultaEtiqueta::processarLeitura() {
         edtCodBar->selectAll();
         return;
     }
-    const std::optional<QString> numero = decodificar(DadosEntrada);
+    std::optional<QString> numero;
+    semCaixaSeFalhar([&] { numero = decodificar(DadosEntrada); });
     if (!numero) {
         return;
     }
@@ -730,6 +732,17 @@ void TF_ConsultaEtiqueta::processarLeitura() {
     numeroExibido_ = numero_caixa;
     tocarSomOK();
     edtCodBar->selectAll();
+}
+
+void TF_ConsultaEtiqueta::semCaixaSeFalhar(const std::function<void()>& passo) {
+    // A read that fails before the box query runs (the barcode layout, the company's setting)
+    // leaves nothing of the previous box up either: it could be taken for the new one.
+    try {
+        passo();
+    } catch (...) {
+        Q_LoteEntrada.Close();
+        throw;
+    }
 }
 
 void TF_ConsultaEtiqueta::tocarSomOK() {

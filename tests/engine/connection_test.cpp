@@ -7,9 +7,21 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 #include "engine_test_support.h"
 #include "korva/engine/routines.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVA_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(KORVA_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace korva::engine::test {
 namespace {
@@ -310,6 +322,43 @@ TEST_F(AccessPolicyTest, AViewIsCheckedInsteadOfTheTablesBehindIt) {
               asked.end());
 }
 
+// Whether [first, first + size) is the address sanitizer's own record of the memory (its shadow):
+// that holds no program data and is mostly reserved, not backed, so it is not read.
+bool isSanitizerShadow(unsigned long first, unsigned long size) {
+#if defined(KORVA_ADDRESS_SANITIZER)
+    std::size_t scale = 0;
+    std::size_t offset = 0;
+    __asan_get_shadow_mapping(&scale, &offset);
+    const unsigned long shadowEnd = offset + ((~0UL >> 17) >> scale) + 1;  // of a 47-bit user space
+    return first >= offset && first + size <= shadowEnd;
+#else
+    (void)first;
+    (void)size;
+    return false;
+#endif
+}
+
+// Looks for `text` byte by byte in raw memory. Freed blocks and the sanitizer's red zones are
+// read on purpose: that is where a forgotten copy would be, so the sanitizer does not check it.
+#if defined(KORVA_ADDRESS_SANITIZER)
+__attribute__((no_sanitize("address")))
+#endif
+bool rangeHolds(const char* first, std::size_t size, std::string_view text) {
+    if (text.empty() || size < text.size()) {
+        return false;
+    }
+    for (std::size_t at = 0; at + text.size() <= size; ++at) {
+        std::size_t same = 0;
+        while (same < text.size() && first[at + same] == text[same]) {
+            ++same;
+        }
+        if (same == text.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether the process's heap and anonymous memory hold the text anywhere, freed memory included.
 bool heapHolds(std::string_view text) {
     std::ifstream maps("/proc/self/maps");
@@ -321,11 +370,11 @@ bool heapHolds(std::string_view text) {
         char path[256] = {};
         const int read = std::sscanf(line.c_str(), "%lx-%lx %4s %*s %*s %*s %255s", &begin, &end, perms, path);
         const bool anonymous = read < 4 || std::string_view(path) == "[heap]";
-        if (read < 3 || perms[0] != 'r' || perms[1] != 'w' || !anonymous) {
+        if (read < 3 || perms[0] != 'r' || perms[1] != 'w' || !anonymous ||
+            isSanitizerShadow(begin, end - begin)) {
             continue;
         }
-        const auto* first = reinterpret_cast<const char*>(begin);
-        if (memmem(first, end - begin, text.data(), text.size()) != nullptr) {
+        if (rangeHolds(reinterpret_cast<const char*>(begin), end - begin, text)) {
             return true;
         }
     }

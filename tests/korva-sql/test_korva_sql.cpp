@@ -214,12 +214,15 @@ TEST_F(KorvaSqlTest, ABadCommandLineIsRefusedWithUsage) {
         {database_, "--bogus"},
         {database_, "outro.db"},
         {database_, "-e"},
+        // A dash is no file name: nothing is made under it.
+        {"-", "-e", "select 1 from dual"},
     };
     for (const auto& args : cases) {
         const Outcome r = run(args);
         EXPECT_EQ(r.status, 2) << (args.empty() ? "(none)" : args.back());
         EXPECT_NE(r.err.find("Usage: korva-sql"), std::string::npos);
     }
+    EXPECT_FALSE(std::filesystem::exists("-"));
     const Outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: korva-sql DB"), std::string::npos);

@@ -320,40 +320,59 @@ TEST_F(TelaConsulta, TheBoxNumberOnDisplayIsNoSecondRead) {
 }
 
 TEST_F(TelaConsulta, AReadThatFailsOnTheDatabaseLeavesNothingOfThePreviousBox) {
-    EXPECT_TRUE(digitar(QStringLiteral("1000000001")).empty());
-    ASSERT_FALSE(tela->lblEndereco->text().isEmpty());
-    ASSERT_TRUE(tela->pnlStatus->isVisible());
-    ASSERT_GT(tela->ctrlgrdOperacao->model()->rowCount(), 0);
-
-    // The box query's slaughter destinations go missing: the next lookup fails.
+    // Each query of a read in turn goes missing: the barcode layout and the company's setting,
+    // read before the box query, and the box query itself (its slaughter destinations).
+    struct Falha {
+        const char* tabela;
+        const char* fora;
+    };
+    const Falha falhas[] = {
+        {"KORVA_PCP.PARAMETRO_CODIGO_BARRAS", "KORVA_PCP.PARAMETRO_CODIGO_BARRAS_FORA"},
+        {"KORVA_PCP.PARAMETRO_NUMERO_ETIQUETA", "KORVA_PCP.PARAMETRO_NUMERO_ETIQUETA_FORA"},
+        {"KORVA_PEC.DESTINO_ABATE", "KORVA_PEC.DESTINO_ABATE_FORA"},
+    };
     engine::Connection& conexao = BancoTeste::instancia().conexao();
     auto renomear = [&](const char* de, const char* para) {
         const std::string comando = std::string("ALTER TABLE \"") + de + "\" RENAME TO \"" + para + "\"";
         ASSERT_EQ(sqlite3_exec(conexao.raw(), comando.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         conexao.clearCaches();
     };
-    renomear("KORVA_PEC.DESTINO_ABATE", "KORVA_PEC.DESTINO_ABATE_FORA");
-    testkit::MessageRecorder mensagens;
-    const std::vector<QString> alertas = digitar(QStringLiteral("1000000006"));
-    renomear("KORVA_PEC.DESTINO_ABATE_FORA", "KORVA_PEC.DESTINO_ABATE");
+    int sons = 0;
+    for (const Falha& falha : falhas) {
+        SCOPED_TRACE(falha.tabela);
+        EXPECT_TRUE(digitar(QStringLiteral("1000000001")).empty());
+        ASSERT_EQ(SoundCounters::plays(teste::kSomOK), ++sons);
+        ASSERT_FALSE(tela->lblEndereco->text().isEmpty());
+        ASSERT_TRUE(tela->pnlStatus->isVisible());
+        ASSERT_GT(tela->ctrlgrdOperacao->model()->rowCount(), 0);
+        ASSERT_TRUE(tela->B_DetalhesEtiqueta->isEnabled());
 
-    EXPECT_TRUE(alertas.empty());
-    ASSERT_FALSE(mensagens.messages().empty());
-    EXPECT_TRUE(mensagens.messages()[0].text.contains(QStringLiteral("DESTINO_ABATE")))
-        << mensagens.messages()[0].text.toStdString();
-    for (const QString& texto : textosCaixa()) {
-        EXPECT_TRUE(texto.isEmpty()) << texto.toStdString();
+        renomear(falha.tabela, falha.fora);
+        testkit::MessageRecorder mensagens;
+        const std::vector<QString> alertas = digitar(QStringLiteral("1000000006"));
+        renomear(falha.fora, falha.tabela);
+
+        EXPECT_TRUE(alertas.empty());
+        ASSERT_FALSE(mensagens.messages().empty());
+        const QString nome = QString::fromLatin1(falha.tabela).section(QLatin1Char('.'), 1);
+        EXPECT_TRUE(mensagens.messages()[0].text.contains(nome))
+            << mensagens.messages()[0].text.toStdString();
+        for (const QString& texto : textosCaixa()) {
+            EXPECT_TRUE(texto.isEmpty()) << texto.toStdString();
+        }
+        EXPECT_FALSE(tela->pnlStatus->isVisible());
+        EXPECT_EQ(tela->ctrlgrdOperacao->model()->rowCount(), 0);
+        EXPECT_FALSE(tela->B_DetalhesEtiqueta->isEnabled());
+        // The address is gone, so it opens nothing.
+        ASSERT_TRUE(tela->lblEndereco->text().isEmpty());
+        EXPECT_TRUE(comAlertas([&] { QTest::mouseClick(tela->lblEndereco, Qt::LeftButton); }).empty());
+        EXPECT_EQ(SoundCounters::plays(teste::kSomOK), sons);
+
+        // The next read works again.
+        EXPECT_TRUE(digitar(QStringLiteral("1000000006")).empty());
+        EXPECT_EQ(tela->txtStatus->text(), QStringLiteral("Vendida"));
+        ++sons;
     }
-    EXPECT_FALSE(tela->pnlStatus->isVisible());
-    EXPECT_EQ(tela->ctrlgrdOperacao->model()->rowCount(), 0);
-    EXPECT_FALSE(tela->B_DetalhesEtiqueta->isEnabled());
-    // The address is gone, so it opens nothing.
-    EXPECT_TRUE(comAlertas([&] { QTest::mouseClick(tela->lblEndereco, Qt::LeftButton); }).empty());
-    EXPECT_EQ(SoundCounters::plays(teste::kSomOK), 1);
-
-    // The next read works again.
-    EXPECT_TRUE(digitar(QStringLiteral("1000000006")).empty());
-    EXPECT_EQ(tela->txtStatus->text(), QStringLiteral("Vendida"));
 }
 
 TEST_F(TelaConsulta, TheClientAreaCountsTheToolbar) {

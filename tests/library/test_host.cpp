@@ -366,6 +366,12 @@ TEST_F(HostDemo, ADatabaseGarbledWhileTheScreenReadsEndsTheRunWithTheSummaryWrit
     const QStringList lines = summaryLines();
     EXPECT_EQ(lines.size(), codes.size()) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.join('\n').contains(QStringLiteral("error \""))) << lines.join('\n').toStdString();
+    // A failed read leaves nothing of the last good box on the screen.
+    for (const QString& line : lines) {
+        if (line.contains(QStringLiteral("error \""))) {
+            EXPECT_TRUE(line.endsWith(QStringLiteral("no box shown"))) << line.toStdString();
+        }
+    }
 }
 
 // korva-host on a file that is no usable plant database: one message each, no login hint where

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -53,12 +54,14 @@ protected:
         fs::remove_all(folder_, ignored);
     }
 
-    // Runs `program argument` in an empty folder, with no input and a time limit.
-    Outcome run(const std::string& program, const std::string& argument) {
+    // Runs `program arguments...` in an empty folder, with no input and a time limit.
+    Outcome run(const std::string& program, const std::vector<std::string>& arguments) {
         const fs::path out = folder_ / "out", err = folder_ / "err";
-        const std::string command = "cd '" + work_.string() + "' && timeout 60 '" + program + "' '" +
-                                    argument + "' < /dev/null > '" + out.string() + "' 2> '" + err.string() +
-                                    "'";
+        std::string command = "cd '" + work_.string() + "' && timeout 60 '" + program + "'";
+        for (const std::string& argument : arguments) {
+            command += " '" + argument + "'";
+        }
+        command += " < /dev/null > '" + out.string() + "' 2> '" + err.string() + "'";
         const int raw = std::system(command.c_str());
         Outcome outcome;
         outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -69,6 +72,18 @@ protected:
 
     bool workFolderIsEmpty() const { return fs::is_empty(work_); }
 
+    // What a run left in the work folder, which is emptied for the next run.
+    std::string takeMadeFiles() {
+        std::string names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(work_)) {
+            names += " " + entry.path().filename().string();
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(work_)) {
+            fs::remove_all(entry.path());
+        }
+        return names;
+    }
+
     fs::path folder_;
     fs::path work_;
 };
@@ -77,7 +92,7 @@ TEST_F(Programs, EachAnswersHelpWithItsUsage) {
     ASSERT_FALSE(programs().empty());
     for (const auto& [name, path] : programs()) {
         SCOPED_TRACE(name);
-        const Outcome outcome = run(path, "--help");
+        const Outcome outcome = run(path, {"--help"});
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         std::string usage = outcome.out;
         for (char& c : usage) {
@@ -91,12 +106,44 @@ TEST_F(Programs, EachAnswersHelpWithItsUsage) {
 TEST_F(Programs, EachRefusesAnUnknownOption) {
     for (const auto& [name, path] : programs()) {
         SCOPED_TRACE(name);
-        const Outcome outcome = run(path, "--no-such-option");
+        const Outcome outcome = run(path, {"--no-such-option"});
         EXPECT_NE(outcome.status, 0) << outcome.out << outcome.err;
         EXPECT_NE(outcome.status, -1) << "it did not end by itself";
         EXPECT_NE(outcome.err.find("--no-such-option"), std::string::npos) << outcome.err;
         EXPECT_TRUE(workFolderIsEmpty()) << "an unknown option made a file";
     }
+}
+
+// Where a program takes a file or folder name, an option in its place is refused: no database
+// (with its -wal and -shm files) or folder is made under the option's name.
+TEST_F(Programs, NoneTakesAnOptionForAFileName) {
+    const std::map<std::string, std::vector<std::vector<std::string>>> cases = {
+        {"korva-sql", {{"-", "-e", "select 1 from dual"}, {"-e", "select 1 from dual", "--help-me"}}},
+        {"korva-demo-db", {{"--boxes", "10", "-"}}},
+        {"korva-host", {{"--database", "--help", "--smoke"}}},
+        {"korva-make-tones", {{"-"}, {"--out"}}},
+        {"bench_labels", {{"--database", "--help"}, {"-"}}},
+        {"bench_leitor", {{"--database", "--help"}}},
+        {"bench_detalhes", {{"--database", "--help"}}},
+        {"bench_lookup", {{"--runs", "1", "--help-me"}}},
+    };
+    int tried = 0;
+    for (const auto& [name, path] : programs()) {
+        const auto found = cases.find(name);
+        if (found == cases.end()) {
+            continue;
+        }
+        for (const std::vector<std::string>& arguments : found->second) {
+            SCOPED_TRACE(name + " " + arguments.front());
+            const Outcome outcome = run(path, arguments);
+            EXPECT_NE(outcome.status, 0) << outcome.out << outcome.err;
+            EXPECT_NE(outcome.status, -1) << "it did not end by itself";
+            EXPECT_FALSE(outcome.err.empty()) << "refused without a word";
+            EXPECT_EQ(takeMadeFiles(), "") << "an option was taken for a file name";
+            ++tried;
+        }
+    }
+    EXPECT_GT(tried, 0);
 }
 
 TEST_F(Programs, TheReaderSimulatorRefusesADeviceThatIsNoTerminal) {

@@ -175,7 +175,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.user = optionValue(args, i, name, inlineValue, hasInline);
         } else if (name == "--translate" && !hasInline) {
             options.translate = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
+        } else if (!arg.empty() && arg[0] == '-') {
             throw std::invalid_argument("unknown option '" + arg + "'");
         } else if (!haveDatabase) {
             options.database = arg;

@@ -6,6 +6,7 @@
 // component names as object names; the public members are the screen's components.
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -137,6 +138,8 @@ private:
     void vincular();
 
     void processarLeitura();
+    // Runs a step of a read; when it fails, the box query is closed before the failure goes on.
+    void semCaixaSeFalhar(const std::function<void()>& passo);
     void tocarSomOK();
     void abrirParametroCodigoBarras(const QString& colunaRelacionada, double campoChave);
     std::optional<QString> decodificar(const QString& leitura);
