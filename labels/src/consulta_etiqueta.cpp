@@ -735,8 +735,8 @@ void TF_ConsultaEtiqueta::processarLeitura() {
 }
 
 void TF_ConsultaEtiqueta::semCaixaSeFalhar(const std::function<void()>& passo) {
-    // A read that fails before the box query runs (the barcode layout, the company's setting)
-    // leaves nothing of the previous box up either: it could be taken for the new one.
+    // A read that fails at any step (the barcode layout, the company's setting, the box, its
+    // history) leaves nothing of a box up: it could be taken for the one read.
     try {
         passo();
     } catch (...) {
@@ -809,7 +809,8 @@ void TF_ConsultaEtiqueta::mostrarAlertaOK(const QString& mensagem, SeJaVisivel s
 void TF_ConsultaEtiqueta::localizarCaixa(const QString& numero) {
     Q_LoteEntrada.Close();
     Q_LoteEntrada.ParamByName("numero_caixa").SetAsString(numero.toStdString());
-    Q_LoteEntrada.Open();
+    // The box's history is read as the box opens; when that fails the box is not left half shown.
+    semCaixaSeFalhar([&] { Q_LoteEntrada.Open(); });
 }
 
 void TF_ConsultaEtiqueta::btnLocalizarClick() {

@@ -321,7 +321,8 @@ TEST_F(TelaConsulta, TheBoxNumberOnDisplayIsNoSecondRead) {
 
 TEST_F(TelaConsulta, AReadThatFailsOnTheDatabaseLeavesNothingOfThePreviousBox) {
     // Each query of a read in turn goes missing: the barcode layout and the company's setting,
-    // read before the box query, and the box query itself (its slaughter destinations).
+    // read before the box query, the box query itself (its slaughter destinations) and the
+    // history read after the new box was found (its blocks): the new box is not left half shown.
     struct Falha {
         const char* tabela;
         const char* fora;
@@ -330,6 +331,7 @@ TEST_F(TelaConsulta, AReadThatFailsOnTheDatabaseLeavesNothingOfThePreviousBox) {
         {"KORVA_PCP.PARAMETRO_CODIGO_BARRAS", "KORVA_PCP.PARAMETRO_CODIGO_BARRAS_FORA"},
         {"KORVA_PCP.PARAMETRO_NUMERO_ETIQUETA", "KORVA_PCP.PARAMETRO_NUMERO_ETIQUETA_FORA"},
         {"KORVA_PEC.DESTINO_ABATE", "KORVA_PEC.DESTINO_ABATE_FORA"},
+        {"KORVA_PCP.HIST_BLOQUEIO_LOTE_ENTRADA", "KORVA_PCP.HIST_BLOQUEIO_LOTE_ENTRADA_FORA"},
     };
     engine::Connection& conexao = BancoTeste::instancia().conexao();
     auto renomear = [&](const char* de, const char* para) {
