@@ -31,6 +31,7 @@
 #include "korva/engine/role_password.h"
 #include "korva/korvadb/embedded_driver.h"
 #include "korva/korvadb/korvadb.h"
+#include "korva/server/server_driver.h"
 #include "plant_bench.h"
 
 namespace {
@@ -55,10 +56,6 @@ struct TerminalOptions {
 // Addressing records written by writer w take ids from here on, apart from the plant's own.
 constexpr int64_t kWriterIdBase = 800000000;
 constexpr int64_t kWriterIdSpan = 10000000;
-
-bool isServerAddress(const std::string& database) {
-    return database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0;
-}
 
 [[noreturn]] void refuse(const std::string& reason) {
     std::fprintf(stderr, "bench_terminais: %s (bench_terminais --help shows the options)\n", reason.c_str());
@@ -133,7 +130,7 @@ TerminalOptions parse(int argc, char** argv) {
 
 // The connection writers and the checks use: the file's owner, or the URI's own login.
 std::shared_ptr<Connection> ownerConnection(const std::string& database) {
-    if (isServerAddress(database)) {
+    if (korva::server::isServerUri(database)) {
         return korva::data::connect({database, "", ""});
     }
     return korva::korvadb::driverConnection(korva::korvadb::openAsOwner(database));
@@ -152,7 +149,7 @@ std::string randomSecret() {
 // The terminals' login: for a file, a user of its own with fresh passwords; for a server, the
 // environment's.
 void provideTerminalLogin(const TerminalOptions& options) {
-    if (isServerAddress(options.database)) {
+    if (korva::server::isServerUri(options.database)) {
         for (const char* name : {"KORVA_USER_NAME", "KORVA_DB_PASSWORD", "KORVA_ROLE_PASSWORD"}) {
             if (!std::getenv(name)) {
                 refuse(std::string("a server's terminals log in with ") + name + ", which is not set");
@@ -301,7 +298,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     TerminalOptions options = parse(argc, argv);
-    if (!isServerAddress(options.database)) {
+    if (!korva::server::isServerUri(options.database)) {
         // The processes run in a folder of their own.
         options.database = QFileInfo(QString::fromStdString(options.database)).absoluteFilePath().toStdString();
     }
@@ -347,7 +344,7 @@ int main(int argc, char** argv) {
     const QString database = QString::fromStdString(options.database);
     const QString seconds = QString::number(options.seconds);
     std::printf("%d terminals (pause %d ms) and %d writers for %d s on %s (%zu codes)\n", options.terminals,
-                options.pauseMs, options.writers, options.seconds, isServerAddress(options.database) ? "a server" : options.database.c_str(),
+                options.pauseMs, options.writers, options.seconds, korva::server::isServerUri(options.database) ? "a server" : options.database.c_str(),
                 boxes.size());
     for (int t = 0; t < options.terminals; ++t) {
         launch(binaries + QStringLiteral("/korva-host"),

@@ -29,20 +29,6 @@ namespace {
 
 constexpr int kSettleMs = 400;  // lets the screen paint before the picture is taken
 
-QWidget* topLevelNamed(const QString& name) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == name && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
-QString labelText(QWidget& parent, const char* name) {
-    auto* label = parent.findChild<QLabel*>(QString::fromLatin1(name));
-    return label ? label->text().simplified() : QString();
-}
-
 constexpr int kAnswerMs = 20;  // how soon a modal window is answered
 
 // The alert's message: the caption of its panel, whatever widget draws it.
@@ -88,6 +74,20 @@ QString modalText(QWidget& modal) {
         }
     }
     return texts.join(QLatin1Char(' '));
+}
+
+QWidget* topLevelNamed(const QString& name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+QString labelText(QWidget& parent, const char* name) {
+    auto* label = parent.findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->text().simplified() : QString();
 }
 
 ModalAnswerer::ModalAnswerer() {

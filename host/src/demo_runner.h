@@ -77,6 +77,11 @@ private:
     QWidget* doorSeen_ = nullptr;
 };
 
+// The visible top-level window of that name, or null.
+QWidget* topLevelNamed(const QString& name);
+// The text of a window's label of that name, simplified; empty when there is none.
+QString labelText(QWidget& parent, const char* name);
+
 // Types a code into the label query screen's field and presses Enter, as the operator does; the
 // read runs before this returns. False when the screen has no code field.
 bool typeIntoLabelScreen(QWidget& form, const QString& code);

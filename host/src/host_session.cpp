@@ -128,10 +128,10 @@ void HostSession::setUp(const QString& rolePassword, std::optional<int> company)
     }
 }
 
-void HostSession::insertParameter(const std::string& name, const std::string& value, int position) {
+void HostSession::insertSessionRow(const std::string& name, const std::string& value, int position) {
     connection_->execute(
         "insert into korva.korva_session (name, c_value, n_value) values (:name, :value, :position)",
-        engine::Params{{"name", engine::Value("*BDE*" + name)},
+        engine::Params{{"name", engine::Value(name)},
                        {"value", engine::Value(value)},
                        {"position", engine::Value(position)}});
 }
@@ -139,11 +139,11 @@ void HostSession::insertParameter(const std::string& name, const std::string& va
 void HostSession::writeHandover(std::optional<int> language) {
     try {
         int position = 0;
-        insertParameter("SERVER NAME", databaseShown().toStdString(), ++position);
-        insertParameter("USER NAME", user_.toStdString(), ++position);
-        insertParameter("DEFAULT COMPANY", std::to_string(company_), ++position);
+        insertSessionRow("*BDE*SERVER NAME", databaseShown().toStdString(), ++position);
+        insertSessionRow("*BDE*USER NAME", user_.toStdString(), ++position);
+        insertSessionRow("*BDE*DEFAULT COMPANY", std::to_string(company_), ++position);
         if (language) {
-            insertParameter("LANGUAGE", std::to_string(*language), ++position);
+            insertSessionRow("*BDE*LANGUAGE", std::to_string(*language), ++position);
         }
     } catch (const std::exception& error) {
         throw HostError(std::string("cannot write the session handover rows: ") + error.what());
@@ -156,9 +156,7 @@ int HostSession::handoverRowsLeft() {
 }
 
 void HostSession::markSessionRow(const std::string& name) {
-    connection_->execute(
-        "insert into korva.korva_session (name, c_value, n_value) values (:name, :value, 0)",
-        engine::Params{{"name", engine::Value(name)}, {"value", engine::Value(std::to_string(getpid()))}});
+    insertSessionRow(name, std::to_string(getpid()), 0);
 }
 
 bool HostSession::sessionRowsAreOwn(const std::string& name, const std::string& namePrefix) {

@@ -46,7 +46,7 @@ public:
 private:
     void login(const QString& password);
     void setUp(const QString& rolePassword, std::optional<int> company);
-    void insertParameter(const std::string& name, const std::string& value, int position);
+    void insertSessionRow(const std::string& name, const std::string& value, int position);
 
     QString file_;
     QString user_;

@@ -1,7 +1,6 @@
 #include "terminal_run.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QTextStream>
 #include <QTimer>
@@ -13,29 +12,6 @@
 #include "plugin.h"
 
 namespace korva::host {
-
-namespace {
-
-QWidget* labelScreen() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("F_ConsultaEtiqueta") && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
-QString controlText(QWidget& form, const char* name) {
-    if (auto* label = form.findChild<QLabel*>(QString::fromLatin1(name))) {
-        return label->text().trimmed();
-    }
-    if (auto* field = form.findChild<QLineEdit*>(QString::fromLatin1(name))) {
-        return field->text().trimmed();
-    }
-    return {};
-}
-
-}  // namespace
 
 TerminalRun::TerminalRun(Plugin& plugin, ModalAnswerer& answerer, QStringList codes, int seconds, int pauseMs,
                          QString reportFile, PrivacyCheck privacy)
@@ -77,7 +53,7 @@ void TerminalRun::readOne() {
         finish();
         return;
     }
-    QWidget* form = labelScreen();
+    QWidget* form = topLevelNamed(QStringLiteral("F_ConsultaEtiqueta"));
     if (!form) {
         failures_ << QStringLiteral("the label query screen closed");
         finish();
@@ -94,8 +70,9 @@ void TerminalRun::readOne() {
     QApplication::processEvents();  // the box painted
     millis_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - began).count());
     // The screen puts the box number of what it found back into the field.
-    const QString number = controlText(*form, "edtCodBar");
-    if (!shown_.isEmpty() || number != code || controlText(*form, "txtProduto").isEmpty()) {
+    auto* field = form->findChild<QLineEdit*>(QStringLiteral("edtCodBar"));
+    const QString number = field ? field->text().trimmed() : QString();
+    if (!shown_.isEmpty() || number != code || labelText(*form, "txtProduto").isEmpty()) {
         failures_ << QStringLiteral("%1: %2").arg(code, shown_.isEmpty() ? QStringLiteral("no box shown") : shown_);
     }
     QTimer::singleShot(pauseMs_, this, [this] { readOne(); });
