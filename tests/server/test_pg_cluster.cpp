@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "korva/data/driver.h"
 #include "korva/server/server_driver.h"
 #include "server_test_support.h"
@@ -65,6 +69,41 @@ TEST(PrivateServer, RunsAsAnUnprivilegedUser) {
     ASSERT_EQ(stat((std::string(dir) + "/pgpass").c_str(), &pass), 0);
     EXPECT_EQ(pass.st_uid, getuid());
     EXPECT_EQ(pass.st_mode & 077, 0u);
+}
+
+int pgCluster(const std::string& action, const std::filesystem::path& folder) {
+    const std::string command = std::string(KORVA_PG_CLUSTER) + " " + action + " '" + folder.string() + "' >/dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+std::filesystem::path freshFolder(const std::string& prefix) {
+    auto folder = std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                             std::filesystem::perms::others_exec);
+    return folder;
+}
+
+// A test run leaves no server behind it: remove stops the server and deletes its folder, and
+// touches nothing else.
+TEST(PrivateServer, RemoveStopsTheServerAndDeletesItsFolderOnly) {
+    const auto cluster = freshFolder("korva-remove-");
+    ASSERT_EQ(pgCluster("start", cluster), 0);
+    std::string uri;
+    std::getline(std::ifstream(cluster / "uri"), uri);
+    ASSERT_NO_THROW(data::connect({uri, "", ""})->close());
+
+    ASSERT_EQ(pgCluster("remove", cluster), 0);
+    EXPECT_FALSE(std::filesystem::exists(cluster));
+    EXPECT_THROW(data::connect({uri, "", ""}), engine::Error) << "the server still answers";
+    EXPECT_EQ(pgCluster("remove", cluster), 0) << "a folder already gone is nothing to do";
+
+    const auto other = freshFolder("korva-not-a-server-");
+    std::ofstream(other / "keep.txt") << "data";
+    EXPECT_NE(pgCluster("remove", other), 0);
+    EXPECT_TRUE(std::filesystem::exists(other / "keep.txt")) << "a folder pg-cluster did not make was deleted";
+    std::filesystem::remove_all(other);
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ get_property(KORVA_TEST_SERVER_DEFINED GLOBAL PROPERTY KORVA_TEST_SERVER_DEFINED
 if(NOT KORVA_TEST_SERVER_DEFINED)
   set_property(GLOBAL PROPERTY KORVA_TEST_SERVER_DEFINED ON)
   add_test(NAME server_start COMMAND ${PROJECT_SOURCE_DIR}/scripts/pg-cluster start ${KORVA_TEST_SERVER_DIR})
-  add_test(NAME server_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/pg-cluster stop ${KORVA_TEST_SERVER_DIR})
+  # Removed, not only stopped: each run starts from a new server and leaves none behind.
+  add_test(NAME server_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/pg-cluster remove ${KORVA_TEST_SERVER_DIR})
   set_tests_properties(server_start PROPERTIES FIXTURES_SETUP korva_test_server TIMEOUT 120)
   set_tests_properties(server_stop PROPERTIES FIXTURES_CLEANUP korva_test_server TIMEOUT 120)
 endif()
