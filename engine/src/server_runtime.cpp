@@ -18,7 +18,7 @@ GRANT USAGE ON SCHEMA korva_rt TO PUBLIC;
 -- Plain expressions, declared as volatile as what they call and no more, so that the planner
 -- writes them into the statement instead of calling them for each row.
 CREATE OR REPLACE FUNCTION korva_rt.runtime_version() RETURNS integer
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE RETURN 3;
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE RETURN 4;
 
 -- The session's date format (NLS_DATE_FORMAT); RR is the two-digit year.
 CREATE OR REPLACE FUNCTION korva_rt.mask(fmt text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE
@@ -136,13 +136,39 @@ CREATE OR REPLACE FUNCTION korva_rt.add_months(v timestamp, n numeric) RETURNS t
 CREATE OR REPLACE FUNCTION korva_rt.last_day(v timestamp) RETURNS timestamp(0) LANGUAGE sql IMMUTABLE PARALLEL SAFE
   RETURN (v + (date_trunc('month', v) + interval '1 month - 1 day' - date_trunc('day', v)))::timestamp(0);
 
--- The key of this session's rows in a session-private table: the backend and when it started,
--- so that a later session given the same process number never sees them. With the owner's
--- rights: under SET ROLE the server hides the session's own start from it.
+-- The key of a session's rows in a session-private table: the backend and when it started, so
+-- that a later session given the same process number never sees them.
+CREATE OR REPLACE FUNCTION korva_rt.session_key_of(backend integer, started timestamptz) RETURNS text
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE RETURN backend::text || '@' || extract(epoch FROM started)::text;
+-- This session's key. With the owner's rights: under SET ROLE the server hides the session's own
+-- start from it.
 CREATE OR REPLACE FUNCTION korva_rt.session_key() RETURNS text LANGUAGE sql STABLE SECURITY DEFINER
   SET search_path = pg_catalog, pg_temp
-  AS $$ SELECT pid::text || '@' || extract(epoch FROM backend_start)::text
-        FROM pg_stat_activity WHERE pid = pg_backend_pid() $$;
+  AS $$ SELECT korva_rt.session_key_of(pid, backend_start) FROM pg_stat_activity WHERE pid = pg_backend_pid() $$;
+
+-- Rows of sessions that have ended, which no session can see any more, are deleted (each new
+-- session calls this). A row stays while its backend runs or while the server hides when that
+-- backend started from the owner; a table the owner may not clean, or rows another session is
+-- deleting at the same moment, wait for the next session.
+CREATE OR REPLACE FUNCTION korva_rt.purge_ended_sessions() RETURNS void LANGUAGE plpgsql VOLATILE SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  private_table regclass;
+BEGIN
+  FOR private_table IN
+    SELECT a.attrelid::regclass FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid
+     WHERE a.attname = 'korva$sessao' AND NOT a.attisdropped AND c.relkind = 'r'
+  LOOP
+    BEGIN
+      EXECUTE format('DELETE FROM %s s WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity a '
+                     'WHERE a.pid = split_part(s.%I, ''@'', 1)::integer '
+                     'AND (a.backend_start IS NULL OR korva_rt.session_key_of(a.pid, a.backend_start) = s.%I))',
+                     private_table, 'korva$sessao', 'korva$sessao');
+    EXCEPTION WHEN insufficient_privilege OR deadlock_detected OR lock_not_available THEN
+      NULL;
+    END;
+  END LOOP;
+END $$;
 )SQL";
 
 }  // namespace

@@ -361,8 +361,13 @@ private:
         // generic plan looks costlier than its first custom plans (the screens' long ones) would
         // be planned again at every execution, costing more than running it.
         command("SET plan_cache_mode = force_generic_plan");
-        if (installedRuntimeVersion() >= engine::kServerRuntimeVersion)
-            return;
+        if (installedRuntimeVersion() < engine::kServerRuntimeVersion)
+            installRuntime();
+        // Session-private rows outlive their session on the server: the next session clears them.
+        command("SELECT korva_rt.purge_ended_sessions()");
+    }
+
+    void installRuntime() {
         command("BEGIN");
         try {
             command("SELECT pg_advisory_xact_lock(7263001)");

@@ -3,11 +3,13 @@
 // its stored routines, which answer as the embedded ones do.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <ctime>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "korva/data/driver.h"
 #include "korva/korvadb/demo.h"
@@ -211,6 +213,30 @@ TEST_F(ServerPlant, SessionTablesShowEachSessionItsOwnRows) {
     EXPECT_EQ(first(*b, "select c_value from korva.korva_session where name like '*BDE*%'"), Value("b"));
     // Nor does a third session of the same login see either.
     EXPECT_TRUE(same(first(*serverLogin(), "SELECT COUNT(*) FROM KORVA.KORVA_SESSION"), Value(0)));
+}
+
+// A session's private rows outlive it on the server until a later session clears them: those of
+// an ended session go, those of a session still open stay.
+TEST_F(ServerPlant, RowsOfEndedSessionsAreClearedByTheNextSession) {
+    auto rows = [] {  // the owner, a superuser here, sees every session's rows
+        return first(*owner(), "SELECT COUNT(*) FROM KORVA.KORVA_SESSION WHERE NAME LIKE 'FIM*%'");
+    };
+    auto ended = serverLogin();
+    auto open = serverLogin();
+    ended->execute("INSERT INTO KORVA.KORVA_SESSION (NAME, C_VALUE) VALUES ('FIM*1', 'a')");
+    ended->execute("INSERT INTO KORVA.KORVA_SESSION (NAME, C_VALUE) VALUES ('FIM*2', 'a')");
+    open->execute("INSERT INTO KORVA.KORVA_SESSION (NAME, C_VALUE) VALUES ('FIM*1', 'b')");
+    ASSERT_TRUE(same(rows(), Value(3)));
+
+    ended->close();
+    // The server ends the backend a moment after the client leaves; each new session clears.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!same(rows(), Value(1)) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        serverLogin()->close();
+    }
+    EXPECT_TRUE(same(rows(), Value(1))) << "the ended session's rows are still there";
+    EXPECT_EQ(first(*open, "SELECT C_VALUE FROM KORVA.KORVA_SESSION WHERE NAME = 'FIM*1'"), Value("b"));
 }
 
 TEST_F(ServerPlant, SessionRoutinesAnswerAsOnTheFile) {

@@ -47,10 +47,11 @@ ServerTranslation translateForServer(std::string_view sql, const ServerColumnLoo
 // The runtime schema korva_rt the generated text calls, as one script; idempotent.
 std::string_view serverRuntimeSql();
 // The version of that script, recorded by korva_rt.runtime_version().
-inline constexpr int kServerRuntimeVersion = 3;
+inline constexpr int kServerRuntimeVersion = 4;
 
 // The hidden column of a session-private table (CREATE GLOBAL TEMPORARY TABLE): the key of the
-// session that wrote the row; a row policy shows each session its own rows alone.
+// session that wrote the row; a row policy shows each session its own rows alone, and the rows
+// of sessions that have ended are deleted when a new session starts.
 inline constexpr std::string_view kSessionKeyColumn = "korva$sessao";
 
 // A result column name as PostgreSQL reports it, back in the dialect's form: names PostgreSQL
