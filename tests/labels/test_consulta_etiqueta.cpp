@@ -9,7 +9,6 @@
 #include <QTest>
 #include <QToolButton>
 
-
 #include <QScreen>
 
 #include "banco_teste.h"
