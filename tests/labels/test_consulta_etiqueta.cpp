@@ -9,8 +9,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <sqlite3.h>
-
 #include <QScreen>
 
 #include "banco_teste.h"
@@ -333,12 +331,7 @@ TEST_F(TelaConsulta, AReadThatFailsOnTheDatabaseLeavesNothingOfThePreviousBox) {
         {"KORVA_PEC.DESTINO_ABATE", "KORVA_PEC.DESTINO_ABATE_FORA"},
         {"KORVA_PCP.HIST_BLOQUEIO_LOTE_ENTRADA", "KORVA_PCP.HIST_BLOQUEIO_LOTE_ENTRADA_FORA"},
     };
-    engine::Connection& conexao = BancoTeste::instancia().conexao();
-    auto renomear = [&](const char* de, const char* para) {
-        const std::string comando = std::string("ALTER TABLE \"") + de + "\" RENAME TO \"" + para + "\"";
-        ASSERT_EQ(sqlite3_exec(conexao.raw(), comando.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        conexao.clearCaches();
-    };
+    auto renomear = [](const char* de, const char* para) { BancoTeste::instancia().renomearTabela(de, para); };
     int sons = 0;
     for (const Falha& falha : falhas) {
         SCOPED_TRACE(falha.tabela);

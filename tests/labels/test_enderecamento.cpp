@@ -120,7 +120,7 @@ TEST_F(Enderecamento, RecordsOldestFirstWithTheirChamberAndAddress) {
 }
 
 TEST(EnderecamentoJuncao, JoiningOnTheRecordsOwnIdShowsAnUnrelatedAddressWhereTheIdsMeet) {
-    engine::Connection& conexao = BancoTeste::instancia().conexao();
+    data::DriverConnection& conexao = BancoTeste::instancia().conexao();
     const std::string atual = sql::kEnderecamento;
     const std::string juncaoAtual = "e.id_endereco_almoxarifado = ea.id_endereco_almoxarifado(+)";
     ASSERT_NE(atual.find(juncaoAtual), std::string::npos);

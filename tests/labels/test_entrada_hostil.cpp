@@ -2,7 +2,6 @@
 // characters, invalid UTF-8, emoji and a very long read. Each is decoded or refused by the
 // layout rules; none finds a box it should not, writes, or leaves anything of a box on screen.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -72,7 +71,7 @@ protected:
         });
     }
 
-    int alteracoes() { return sqlite3_total_changes(BancoTeste::instancia().conexao().raw()); }
+    std::string alteracoes() { return BancoTeste::instancia().marcaDeEscritas(); }
 
     void esperarTelaVazia() {
         for (QLabel* rotulo : {tela->txtProduto, tela->txtLote, tela->txtPesoLiquido, tela->lblEndereco,
@@ -94,7 +93,7 @@ TEST_F(EntradaHostil, EachHostileReadIsRefusedOrFindsNothingAndWritesNothing) {
         // A real box first: a hostile read must leave nothing of it on screen either.
         ASSERT_TRUE(ler(QStringLiteral("1000000001")).empty());
         ASSERT_FALSE(tela->txtProduto->text().isEmpty());
-        const int antes = alteracoes();
+        const std::string antes = alteracoes();
 
         const std::vector<QString> alertas = ler(caso.leitura);
 

@@ -48,9 +48,9 @@ protected:
         BancoTeste::instancia().definirEmpresa(1);
         tela = platform::createForm<TF_ConsultaEtiqueta>();
         ASSERT_TRUE(testkit::showAndActivate(tela));
-        arquivo = BancoTeste::instancia().conexao().path();
+        arquivo = BancoTeste::instancia().arquivo().path();
         // Everything in the main file, so that a copy of it is the whole database.
-        ASSERT_EQ(sqlite3_wal_checkpoint_v2(BancoTeste::instancia().conexao().raw(), nullptr,
+        ASSERT_EQ(sqlite3_wal_checkpoint_v2(BancoTeste::instancia().arquivo().raw(), nullptr,
                                             SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr),
                   SQLITE_OK);
         copia = bytesOf(arquivo);

@@ -139,7 +139,11 @@ TEST_F(Historico, PanelsArePaintedOneAboveTheOther) {
     EXPECT_EQ(segundo.top(), primeiro.bottom() + 1);
 
     const QImage imagem = tela->grab().toImage();
-    const QString caminho = QStringLiteral(KORVA_LABELS_SCREENSHOT);
+    // The server's run leaves a picture of its own beside the file's.
+    QString caminho = QStringLiteral(KORVA_LABELS_SCREENSHOT);
+    if (teste::noServidor()) {
+        caminho.replace(QStringLiteral(".png"), QStringLiteral("_servidor.png"));
+    }
     QDir().mkpath(QFileInfo(caminho).path());
     EXPECT_TRUE(imagem.save(caminho));
     // The top bar of the first panel is grey, its number box dark grey.
