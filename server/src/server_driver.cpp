@@ -367,12 +367,21 @@ private:
         command("SELECT korva_rt.purge_ended_sessions()");
     }
 
+    // A login without rights on the runtime schema cannot bring it up to date: a client newer
+    // than the database waits for one session of the owner.
     void installRuntime() {
         command("BEGIN");
         try {
             command("SELECT pg_advisory_xact_lock(7263001)");
             command(std::string(engine::serverRuntimeSql()));
             command("COMMIT");
+        } catch (const engine::Error& error) {
+            PQclear(PQexec(conn_, "ROLLBACK"));
+            if (error.code() != engine::kInsufficientPrivileges)
+                throw;
+            throw engine::Error(engine::kInsufficientPrivileges,
+                                "insufficient privileges: the database's runtime schema korva_rt is older than "
+                                "this client's; log in once as the database's owner to bring it up to date");
         } catch (...) {
             PQclear(PQexec(conn_, "ROLLBACK"));
             throw;

@@ -239,6 +239,21 @@ TEST_F(ServerPlant, RowsOfEndedSessionsAreClearedByTheNextSession) {
     EXPECT_EQ(first(*open, "SELECT C_VALUE FROM KORVA.KORVA_SESSION WHERE NAME = 'FIM*1'"), Value("b"));
 }
 
+// A client newer than the database's runtime schema: the owner's first session brings it up to
+// date; a login cannot, and says who can.
+TEST_F(ServerPlant, AnOlderRuntimeIsBroughtUpToDateByTheOwnerAlone) {
+    ownerCommand(database_->uri(), "CREATE OR REPLACE FUNCTION korva_rt.runtime_version() RETURNS integer "
+                                   "LANGUAGE sql IMMUTABLE RETURN 1");
+    const engine::Error refused = failureOf([] { serverLogin(); });
+    EXPECT_EQ(refused.code(), engine::kInsufficientPrivileges) << refused.what();
+    EXPECT_NE(std::string(refused.what()).find("owner"), std::string::npos) << refused.what();
+
+    owner()->close();
+    auto login = serverLogin();
+    setUpSession(*login);
+    EXPECT_TRUE(same(first(*login, "SELECT COUNT(*) FROM KORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1"), Value(1)));
+}
+
 TEST_F(ServerPlant, SessionRoutinesAnswerAsOnTheFile) {
     for (auto connection : {fileLogin(), serverLogin()}) {
         SCOPED_TRACE(connection->driverName());
