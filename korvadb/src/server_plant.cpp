@@ -10,6 +10,7 @@
 
 #include "embedded_sql.h"
 #include "plant_target.h"
+#include "korva/engine/error.h"
 #include "korva/engine/role_password.h"
 #include "korva/server/server_driver.h"
 #include "schema.h"
@@ -65,6 +66,19 @@ std::string lowerAscii(std::string text) {
     return text;
 }
 
+// Logins and the settings kept per login and per database belong to the whole server: PostgreSQL
+// lets only its superusers make them. Said before anything is tried, instead of a refusal
+// halfway that names whatever statement it stopped at.
+void requireServerAdministrator(DriverConnection& owner) {
+    const std::optional<std::string> super =
+        server::nativeValue(owner, "SELECT rolsuper::text FROM pg_roles WHERE rolname = current_user");
+    if (super != std::optional<std::string>("true")) {
+        throw engine::Error(engine::kInsufficientPrivileges,
+                            "insufficient privileges: the plant, its logins and its clock are installed by a "
+                            "superuser of the server (logins and their settings belong to the whole server)");
+    }
+}
+
 void storeRolePassword(DriverConnection& owner, const std::string& rolePassword) {
     if (auto problem = engine::rolePasswordProblem(rolePassword)) {
         throw std::invalid_argument("the password of the role " + detail::kApplicationRole + " " + *problem);
@@ -101,6 +115,7 @@ void create(DriverConnection& owner, const Credentials& credentials) {
     if (schemaVersion(owner)) {
         throw std::invalid_argument("the database already holds the plant");
     }
+    requireServerAdministrator(owner);
     inTransaction(owner, [&] {
         for (std::string_view name : detail::tableScripts()) {
             detail::runDialectScript(owner, detail::embeddedSql(name));
@@ -124,6 +139,7 @@ void dropPlant(DriverConnection& owner) {
 }
 
 void addUser(DriverConnection& owner, const std::string& user, const std::string& password, int defaultCompany) {
+    requireServerAdministrator(owner);
     inTransaction(owner, [&] { storeUser(owner, user, password, defaultCompany); });
 }
 
@@ -133,6 +149,7 @@ void setRolePassword(DriverConnection& owner, const std::string& rolePassword) {
 
 void setClockOffset(DriverConnection& owner, double seconds) {
     const std::string value = std::to_string(seconds);
+    requireServerAdministrator(owner);
     inTransaction(owner, [&] {
         owner.execute("DELETE FROM KORVA.PARAMETRO_SERVIDOR WHERE NOME = :nome", {{"nome", kClockOffsetSetting}});
         owner.execute(

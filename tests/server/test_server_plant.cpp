@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -361,6 +362,52 @@ TEST_F(ServerPlant, ASecondInstallIsRefusedAndTheClockOffsetReachesNewSessions) 
     EXPECT_NEAR(ownerNow.date().days, localDays(offset), 2.0 / 86400.0);
     EXPECT_NEAR(loginNow.date().days, localDays(offset), 2.0 / 86400.0);
     EXPECT_NEAR(first(*serverLogin(), "SELECT SYSDATE FROM DUAL").date().days, localDays(0), 2.0 / 86400.0);
+}
+
+// A server role of the test's own, dropped at the end (roles belong to the whole server).
+class ServerRole {
+public:
+    ServerRole(const std::string& name, const std::string& attributes) : name_(name) {
+        ownerCommand(ownerUri(), "CREATE ROLE " + name_ + " " + attributes);
+    }
+    ~ServerRole() { ownerCommand(ownerUri(), "DROP ROLE IF EXISTS " + name_); }
+    ServerRole(const ServerRole&) = delete;
+    ServerRole& operator=(const ServerRole&) = delete;
+
+private:
+    std::string name_;
+};
+
+// Logins and their settings belong to the whole server: a database owner who is not a superuser
+// is told so before anything is tried, and the database is left as it was.
+TEST(ServerPlantInstall, AnOwnerWhoIsNotASuperuserIsToldBeforeAnythingIsMade) {
+    std::random_device random;
+    const std::string name = "dono_" + std::to_string(random() % 1000000);
+    const std::string password = "senha-do-dono-" + std::to_string(random());
+    ServerRole role(name, "LOGIN CREATEROLE PASSWORD '" + password + "'");
+    ScratchDatabase database;
+    ASSERT_TRUE(database.available()) << "no test server (ctest starts one)";
+    ownerCommand(ownerUri(), "ALTER DATABASE " + database.name() + " OWNER TO " + name);
+
+    auto owner = data::connect({database.uri(), name, password});
+    const korvadb::Credentials credentials{"OPERADOR_" + std::to_string(random() % 1000000), kUserPassword,
+                                           kRolePassword, 1};
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    } steps[] = {
+        {"install", [&] { korvadb::create(*owner, credentials); }},
+        {"a login", [&] { korvadb::addUser(*owner, credentials.user, kUserPassword, 1); }},
+        {"the clock", [&] { korvadb::setClockOffset(*owner, 60); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const engine::Error refused = failureOf(step.run);
+        EXPECT_EQ(refused.code(), engine::kInsufficientPrivileges) << refused.what();
+        EXPECT_NE(std::string(refused.what()).find("superuser"), std::string::npos) << refused.what();
+    }
+    EXPECT_FALSE(korvadb::schemaVersion(*owner).has_value()) << "part of the plant was made";
+    owner->close();
 }
 
 }  // namespace
