@@ -368,7 +368,7 @@ private:
     }
 
     // A login without rights on the runtime schema cannot bring it up to date: a client newer
-    // than the database waits for one session of the owner.
+    // than the database waits for one session of a superuser (the plant's installer).
     void installRuntime() {
         command("BEGIN");
         try {
@@ -381,7 +381,7 @@ private:
                 throw;
             throw engine::Error(engine::kInsufficientPrivileges,
                                 "insufficient privileges: the database's runtime schema korva_rt is older than "
-                                "this client's; log in once as the database's owner to bring it up to date");
+                                "this client's; log in once as a superuser of the server to bring it up to date");
         } catch (...) {
             PQclear(PQexec(conn_, "ROLLBACK"));
             throw;

@@ -240,14 +240,14 @@ TEST_F(ServerPlant, RowsOfEndedSessionsAreClearedByTheNextSession) {
     EXPECT_EQ(first(*open, "SELECT C_VALUE FROM KORVA.KORVA_SESSION WHERE NAME = 'FIM*1'"), Value("b"));
 }
 
-// A client newer than the database's runtime schema: the owner's first session brings it up to
-// date; a login cannot, and says who can.
-TEST_F(ServerPlant, AnOlderRuntimeIsBroughtUpToDateByTheOwnerAlone) {
+// A client newer than the database's runtime schema: the first session of the plant's installer (a
+// superuser) brings it up to date; a login cannot, and says who can.
+TEST_F(ServerPlant, AnOlderRuntimeIsBroughtUpToDateByASuperuserAlone) {
     ownerCommand(database_->uri(), "CREATE OR REPLACE FUNCTION korva_rt.runtime_version() RETURNS integer "
                                    "LANGUAGE sql IMMUTABLE RETURN 1");
     const engine::Error refused = failureOf([] { serverLogin(); });
     EXPECT_EQ(refused.code(), engine::kInsufficientPrivileges) << refused.what();
-    EXPECT_NE(std::string(refused.what()).find("owner"), std::string::npos) << refused.what();
+    EXPECT_NE(std::string(refused.what()).find("superuser"), std::string::npos) << refused.what();
 
     owner()->close();
     auto login = serverLogin();

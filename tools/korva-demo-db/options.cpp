@@ -113,7 +113,7 @@ const char* usageText() {
            "--boxes N, a plant-scale set of N boxes for benchmarks.\n"
            "\n"
            "A PostgreSQL connection URI (postgresql://...) puts the plant into that database instead, as\n"
-           "the URI's user (the database's owner); the login user becomes a server login. A database\n"
+           "the URI's user (a superuser of the server); the login user becomes a server login. A database\n"
            "that already holds the plant is replaced only with --force.\n"
            "\n"
            "options:\n"
