@@ -1,6 +1,8 @@
 #include "korva/labels/historico_operacoes.h"
 
+#include <QAbstractScrollArea>
 #include <QPainter>
+#include <algorithm>
 #include <array>
 
 #include "korva/labels/campo_vinculado.h"
@@ -106,8 +108,23 @@ QVariant ModeloOperacoes::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+namespace {
+
+// A row as wide as the view shows, less its vertical scroll bar once rows overflow: a panel is
+// never cut on the right (its weight) nor needs a horizontal scroll bar. The view lays its rows
+// out again a moment after the scroll bar comes; until then the row is painted that wide.
+QRect dentroDaVista(const QStyleOptionViewItem& option) {
+    QRect linha = option.rect;
+    if (const auto* vista = qobject_cast<const QAbstractScrollArea*>(option.widget)) {
+        linha.setRight(std::min(linha.right(), vista->viewport()->width() - 1));
+    }
+    return linha;
+}
+
+}  // namespace
+
 QSize DelegateOperacao::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return {option.rect.width(), kAlturaPainel};
+    return {dentroDaVista(option).width(), kAlturaPainel};
 }
 
 void DelegateOperacao::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -115,11 +132,12 @@ void DelegateOperacao::paint(QPainter* painter, const QStyleOptionViewItem& opti
     auto coluna = [&index](ColunaOperacao c) {
         return index.data(ModeloOperacoes::kPapelColuna + static_cast<int>(c)).toString();
     };
-    const QRect painel = option.rect.adjusted(2, 2, -2, -3);
+    const QRect linha = dentroDaVista(option);
+    const QRect painel = linha.adjusted(2, 2, -2, -3);
     const bool atual = option.state & QStyle::State_HasFocus || option.state & QStyle::State_Selected;
 
     painter->save();
-    painter->fillRect(option.rect, option.palette.color(QPalette::Base));
+    painter->fillRect(linha, option.palette.color(QPalette::Base));
     painter->fillRect(painel, kFundoPainel);
     painter->setPen(atual ? QColor(0, 102, 151) : QColor(160, 160, 160));
     painter->drawRect(painel.adjusted(0, 0, -1, -1));
@@ -170,7 +188,10 @@ GradeOperacoes::GradeOperacoes(data::TQuery& query, QWidget* parent)
     : QListView(parent), query_(query), modelo_(new ModeloOperacoes(query, this)) {
     setModel(modelo_);
     setItemDelegate(new DelegateOperacao(this));
-    setUniformItemSizes(true);
+    // Rows take the view's width again when it changes (the vertical scroll bar coming or going);
+    // a row's size is known without measuring its text, so no size is kept for all rows.
+    setResizeMode(QListView::Adjust);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
 
 #include "banco_teste.h"
 #include "korva/labels/consulta_etiqueta.h"
@@ -150,6 +152,27 @@ TEST_F(Historico, PanelsArePaintedOneAboveTheOther) {
     const QPoint origem = tela->ctrlgrdOperacao->viewport()->mapTo(tela, primeiro.topLeft());
     EXPECT_EQ(imagem.pixelColor(origem + QPoint(primeiro.width() - 20, 12)), QColor(174, 174, 174));
     EXPECT_EQ(imagem.pixelColor(origem + QPoint(7, 6)), QColor(111, 111, 111));
+}
+
+// More rows than the view shows: the vertical scroll bar takes its width from the rows, which
+// stay whole (the weight on their right edge shows) and need no horizontal scroll bar.
+TEST_F(Historico, RowsThatOverflowStayWithinTheViewBesideItsScrollBar) {
+    tela->resize(990, 615);  // the screen's size on a terminal: three rows do not fit
+    consultar(QStringLiteral("1000000006"));
+    ASSERT_EQ(linhas(), 3);
+    QApplication::processEvents();
+    GradeOperacoes& grade = *tela->ctrlgrdOperacao;
+    ASSERT_TRUE(grade.verticalScrollBar()->isVisible()) << "the rows fit: the case is not shown";
+    // The first picture already shows the first panel's right border beside the scroll bar.
+    const QImage vista = grade.viewport()->grab().toImage();
+    EXPECT_NE(vista.pixelColor(vista.width() - 3, 60), QColor(240, 240, 240)) << "the panel runs on under the bar";
+    // And once the view has laid its rows out again, they fit it.
+    QTest::qWait(300);
+    EXPECT_FALSE(grade.horizontalScrollBar()->isVisible());
+    for (int linha = 0; linha < linhas(); ++linha) {
+        const QRect area = grade.visualRect(grade.model()->index(linha, 0));
+        EXPECT_LE(area.right(), grade.viewport()->width() - 1) << "row " << linha << " is cut on the right";
+    }
 }
 
 }  // namespace
