@@ -19,7 +19,6 @@ namespace {
 
 using engine::Connection;
 
-constexpr const char* kClockOffsetSetting = "DESLOCAMENTO_RELOGIO_SEGUNDOS";
 
 void requireOwner(Connection& connection) {
     if (!connection.session().isOwner) {
@@ -43,7 +42,7 @@ double storedClockOffset(Connection& connection) {
     }
     detail::DefinerRights rights(connection);
     detail::RawStatement row(db, "SELECT VALOR_NUMERO FROM \"KORVA.PARAMETRO_SERVIDOR\" WHERE NOME = ?1");
-    row.bind(1, std::string_view(kClockOffsetSetting));
+    row.bind(1, std::string_view(detail::kClockOffsetSetting));
     return row.step() && !row.isNull(0) ? row.real(0) : 0.0;
 }
 
@@ -154,13 +153,7 @@ std::optional<int> schemaVersion(Connection& connection) {
 
 void setClockOffset(Connection& owner, double seconds) {
     requireOwner(owner);
-    owner.execute("DELETE FROM KORVA.PARAMETRO_SERVIDOR WHERE NOME = :nome", {{"nome", kClockOffsetSetting}});
-    owner.execute(
-        "INSERT INTO KORVA.PARAMETRO_SERVIDOR (NOME, VALOR_NUMERO, DESCRICAO) VALUES (:nome, :valor, "
-        ":descricao)",
-        {{"nome", kClockOffsetSetting},
-         {"valor", seconds},
-         {"descricao", "Diferença do relógio do servidor em relação ao da máquina, em segundos"}});
+    detail::recordClockOffset(owner, seconds);
     owner.session().clockOffsetSeconds = seconds;
 }
 

@@ -17,6 +17,22 @@ inline constexpr std::string_view kRecordSchemaVersion =
     ":descricao)";
 inline constexpr std::string_view kSchemaDescription = "Esquema inicial da base da planta";
 
+// The row of KORVA.PARAMETRO_SERVIDOR holding the plant's clock offset (SYSDATE runs this many
+// seconds ahead of the machine's clock).
+inline constexpr const char* kClockOffsetSetting = "DESLOCAMENTO_RELOGIO_SEGUNDOS";
+
+// Replaces that row, on the embedded engine's connection or a driver's, as the plant's owner.
+template <typename OwnerConnection>
+void recordClockOffset(OwnerConnection& owner, double seconds) {
+    owner.execute("DELETE FROM KORVA.PARAMETRO_SERVIDOR WHERE NOME = :nome", {{"nome", kClockOffsetSetting}});
+    owner.execute(
+        "INSERT INTO KORVA.PARAMETRO_SERVIDOR (NOME, VALOR_NUMERO, DESCRICAO) VALUES (:nome, :valor, "
+        ":descricao)",
+        {{"nome", kClockOffsetSetting},
+         {"valor", seconds},
+         {"descricao", "Diferença do relógio do servidor em relação ao da máquina, em segundos"}});
+}
+
 // The top-level scripts of the plant's tables, in order (neither the indexes nor the session
 // tables).
 std::vector<std::string_view> tableScripts();

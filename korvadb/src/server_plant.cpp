@@ -25,7 +25,6 @@ using data::DriverConnection;
 constexpr std::string_view kServerFolder = "server";
 constexpr std::string_view kPlantSchemas =
     "korva, korva_sys, korva_pcp, korva_pec, korva_ven, korva_mat, korva_fis, korva_fin, korva_nfe, korva_sec";
-constexpr const char* kClockOffsetSetting = "DESLOCAMENTO_RELOGIO_SEGUNDOS";
 
 // Transactions open on each connection by the calls of this file: an inner one joins the outer.
 std::map<const DriverConnection*, int>& openTransactions() {
@@ -151,13 +150,7 @@ void setClockOffset(DriverConnection& owner, double seconds) {
     const std::string value = std::to_string(seconds);
     requireServerAdministrator(owner);
     inTransaction(owner, [&] {
-        owner.execute("DELETE FROM KORVA.PARAMETRO_SERVIDOR WHERE NOME = :nome", {{"nome", kClockOffsetSetting}});
-        owner.execute(
-            "INSERT INTO KORVA.PARAMETRO_SERVIDOR (NOME, VALOR_NUMERO, DESCRICAO) VALUES (:nome, :valor, "
-            ":descricao)",
-            {{"nome", kClockOffsetSetting},
-             {"valor", seconds},
-             {"descricao", "Diferença do relógio do servidor em relação ao da máquina, em segundos"}});
+        detail::recordClockOffset(owner, seconds);
         // New sessions take it from the database's settings; this one at once.
         server::nativeValue(owner,
                             "SELECT korva_sec.define_deslocamento_relogio($1)", {value});

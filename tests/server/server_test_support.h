@@ -2,15 +2,22 @@
 // A fresh database of its own on the private test server for each fixture that asks.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "korva/data/driver.h"
+#include "korva/engine/value.h"
 #include "korva/server/private_server.h"
 
 namespace korva::server::testing {
@@ -65,5 +72,54 @@ private:
     std::string name_;
     std::string uri_;
 };
+
+using Rows = std::vector<std::vector<engine::Value>>;
+
+// Every row of a statement.
+inline Rows rowsOf(data::DriverConnection& connection, std::string_view sql, const engine::Params& params = {}) {
+    auto cursor = connection.query(sql, params);
+    Rows out;
+    while (cursor->next()) {
+        std::vector<engine::Value> row;
+        for (std::size_t i = 0; i < cursor->columns().size(); ++i)
+            row.push_back(cursor->value(i));
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+// The first column of the first row; null without a row.
+inline engine::Value first(data::DriverConnection& connection, std::string_view sql,
+                           const engine::Params& params = {}) {
+    auto cursor = connection.query(sql, params);
+    return cursor->next() ? cursor->value(0) : engine::Value();
+}
+
+// This machine's local time shifted by some seconds, in the dialect's days.
+inline double localDays(double offsetSeconds) {
+    const std::time_t t = std::time(nullptr) + static_cast<std::time_t>(offsetSeconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return engine::daysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                 local.tm_min, local.tm_sec);
+}
+
+inline std::string slurp(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A new folder of this process's own under the temporary folder, which a server started as an
+// unprivileged user (the tests run as root) can reach.
+inline std::filesystem::path serverReachableFolder(const std::string& prefix) {
+    auto folder = std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    using std::filesystem::perms;
+    std::filesystem::permissions(folder, perms::owner_all | perms::group_read | perms::group_exec |
+                                             perms::others_read | perms::others_exec);
+    return folder;
+}
 
 }  // namespace korva::server::testing

@@ -76,19 +76,10 @@ int pgCluster(const std::string& action, const std::filesystem::path& folder) {
     return std::system(command.c_str());
 }
 
-std::filesystem::path freshFolder(const std::string& prefix) {
-    auto folder = std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                             std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                             std::filesystem::perms::others_exec);
-    return folder;
-}
-
 // A test run leaves no server behind it: remove stops the server and deletes its folder, and
 // touches nothing else.
 TEST(PrivateServer, RemoveStopsTheServerAndDeletesItsFolderOnly) {
-    const auto cluster = freshFolder("korva-remove-");
+    const auto cluster = serverReachableFolder("korva-remove-");
     ASSERT_EQ(pgCluster("start", cluster), 0);
     std::string uri;
     std::getline(std::ifstream(cluster / "uri"), uri);
@@ -99,7 +90,7 @@ TEST(PrivateServer, RemoveStopsTheServerAndDeletesItsFolderOnly) {
     EXPECT_THROW(data::connect({uri, "", ""}), engine::Error) << "the server still answers";
     EXPECT_EQ(pgCluster("remove", cluster), 0) << "a folder already gone is nothing to do";
 
-    const auto other = freshFolder("korva-not-a-server-");
+    const auto other = serverReachableFolder("korva-not-a-server-");
     std::ofstream(other / "keep.txt") << "data";
     EXPECT_NE(pgCluster("remove", other), 0);
     EXPECT_TRUE(std::filesystem::exists(other / "keep.txt")) << "a folder pg-cluster did not make was deleted";

@@ -38,13 +38,6 @@ std::string quoted(const std::string& text) {
     return result + "'";
 }
 
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Every plant table whose rows the sets write.
 const char* kTables[] = {
     "KORVA_FIS.EMPRESA",        "KORVA_FIS.LANCAMENTO_CONTABIL", "KORVA_PCP.LOTE_ENTRADA",

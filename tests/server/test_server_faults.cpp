@@ -35,11 +35,6 @@ bool sameValueAs(const Value& value, double number) {
     return value.isNumber() && value.toDouble() == number;
 }
 
-engine::Value first(data::DriverConnection& connection, const std::string& sql, const engine::Params& params = {}) {
-    auto cursor = connection.query(sql, params);
-    return cursor->next() ? cursor->value(0) : engine::Value();
-}
-
 TEST(ServerFaults, EachFaultAtLoginHasOneClearMessage) {
     ScratchDatabase database;
     ASSERT_TRUE(database.available()) << "no test server (ctest starts one)";
@@ -84,23 +79,14 @@ TEST(ServerFaults, ADatabaseWithoutThePlantSchemasSaysWhatIsMissing) {
 class RestartedServer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                            ("korva-restart-" + std::to_string(getpid())));
-        std::filesystem::create_directories(*folder_);
-        std::filesystem::permissions(*folder_, std::filesystem::perms::owner_all |
-                                                   std::filesystem::perms::group_read |
-                                                   std::filesystem::perms::group_exec |
-                                                   std::filesystem::perms::others_read |
-                                                   std::filesystem::perms::others_exec);
+        folder_ = new std::filesystem::path(serverReachableFolder("korva-restart-"));
         port_ = freePort();
         ASSERT_EQ(cluster("start", " --tcp " + std::to_string(port_)), 0);
         std::ifstream in(*folder_ / "uri");
         std::getline(in, uri_);
     }
     static void TearDownTestSuite() {
-        cluster("stop");
-        std::error_code ignored;
-        std::filesystem::remove_all(*folder_, ignored);
+        cluster("remove");
         delete folder_;
     }
 

@@ -20,17 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using engine::Value;
-using Rows = std::vector<std::vector<Value>>;
 
 constexpr const char* kUserPassword = "senha-das-etiquetas";
 constexpr const char* kRolePassword = "ETIQUETAS2024";
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string statement(const char* name) {
     const std::string text = slurp(fs::path(KORVA_LABELS_SQL_DIR) / name);

@@ -24,7 +24,6 @@ namespace korva::server::testing {
 namespace {
 
 using engine::Value;
-using Rows = std::vector<std::vector<Value>>;
 
 constexpr const char* kRolePassword = "PAPEL2024X";
 constexpr const char* kWrongRolePassword = "OUTRA2024X";
@@ -32,23 +31,6 @@ constexpr const char* kUserPassword = "senha-do-operador";
 
 std::string setRole(const char* password) {
     return std::string("SET ROLE KORVA_USER IDENTIFIED BY ") + password;
-}
-
-Rows rowsOf(data::DriverConnection& connection, std::string_view sql, const engine::Params& params = {}) {
-    auto cursor = connection.query(sql, params);
-    Rows out;
-    while (cursor->next()) {
-        std::vector<Value> row;
-        for (std::size_t i = 0; i < cursor->columns().size(); ++i)
-            row.push_back(cursor->value(i));
-        out.push_back(std::move(row));
-    }
-    return out;
-}
-
-Value first(data::DriverConnection& connection, std::string_view sql, const engine::Params& params = {}) {
-    const Rows rows = rowsOf(connection, sql, params);
-    return rows.empty() ? Value() : rows[0][0];
 }
 
 // Numbers compare by value whatever their storage.
@@ -339,14 +321,6 @@ TEST_F(ServerPlant, SlaughterLotOriginIsTheFilesOne) {
     EXPECT_FALSE(expected.empty());
     expectSameRows(expected, rowsOf(*server, sql));
     EXPECT_TRUE(first(*server, "SELECT korva_pec.pkg_lote_abate.propriedade_rural_lote_cidade(NULL) FROM DUAL").isNull());
-}
-
-double localDays(double offsetSeconds) {
-    const std::time_t t = std::time(nullptr) + static_cast<std::time_t>(offsetSeconds);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return engine::daysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                 local.tm_min, local.tm_sec);
 }
 
 TEST_F(ServerPlant, ASecondInstallIsRefusedAndTheClockOffsetReachesNewSessions) {

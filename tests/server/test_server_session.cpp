@@ -2,26 +2,11 @@
 // SYSDATE follows and the date format of implicit conversions.
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "korva/data/driver.h"
 #include "server_test_support.h"
 
 namespace korva::server::testing {
 namespace {
-
-double localDays(double offsetSeconds) {
-    const std::time_t t = std::time(nullptr) + static_cast<std::time_t>(offsetSeconds);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return engine::daysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                 local.tm_min, local.tm_sec);
-}
-
-engine::Value first(data::DriverConnection& connection, const std::string& sql) {
-    auto cursor = connection.query(sql);
-    return cursor->next() ? cursor->value(0) : engine::Value();
-}
 
 TEST(ServerSession, SysdateFollowsThePlantsClockOffset) {
     ScratchDatabase database;

@@ -138,6 +138,30 @@ std::string megabytes(const fs::path& file) {
     return text;
 }
 
+// Sets the clock and loads the demo or the plant-scale set into a new plant, a file's or a
+// server's; what it loaded, as the run reports it.
+template <typename OwnerConnection>
+std::string fill(OwnerConnection& owner, const Options& options) {
+    if (options.clockOffsetSeconds != 0) {
+        korva::korvadb::setClockOffset(owner, options.clockOffsetSeconds);
+    }
+    if (!options.boxes) {
+        korva::korvadb::loadDemoData(owner);
+        return "demo set (barcodes: korvadb/DEMO_BARCODES.md)";
+    }
+    std::cerr << "korva-demo-db: generating " << *options.boxes << " boxes\n";
+    ProgressDisplay display;
+    korva::korvadb::PlantOptions plant;
+    plant.boxes = *options.boxes;
+    plant.seed = options.seed;
+    plant.progress = [&display](std::string_view stage, double done) { display(stage, done); };
+    const korva::korvadb::PlantSummary summary = korva::korvadb::loadPlantData(owner, plant);
+    display.finish();
+    return "plant-scale set: " + std::to_string(summary.boxes) + " boxes (" + std::to_string(summary.reversedBoxes) +
+           " also among the reversed) over " + std::to_string(summary.days) + " days, " +
+           std::to_string(summary.rows) + " rows";
+}
+
 void build(const Options& options, const fs::path& target) {
     korva::korvadb::Credentials credentials;
     credentials.user = options.user;
@@ -147,26 +171,7 @@ void build(const Options& options, const fs::path& target) {
 
     const auto started = std::chrono::steady_clock::now();
     auto owner = korva::korvadb::create(target.string(), credentials);
-    if (options.clockOffsetSeconds != 0) {
-        korva::korvadb::setClockOffset(*owner, options.clockOffsetSeconds);
-    }
-    std::string what;
-    if (options.boxes) {
-        std::cerr << "korva-demo-db: generating " << *options.boxes << " boxes\n";
-        ProgressDisplay display;
-        korva::korvadb::PlantOptions plant;
-        plant.boxes = *options.boxes;
-        plant.seed = options.seed;
-        plant.progress = [&display](std::string_view stage, double done) { display(stage, done); };
-        const korva::korvadb::PlantSummary summary = korva::korvadb::loadPlantData(*owner, plant);
-        display.finish();
-        what = "plant-scale set: " + std::to_string(summary.boxes) + " boxes (" +
-               std::to_string(summary.reversedBoxes) + " also among the reversed) over " +
-               std::to_string(summary.days) + " days, " + std::to_string(summary.rows) + " rows";
-    } else {
-        korva::korvadb::loadDemoData(*owner);
-        what = "demo set (barcodes: korvadb/DEMO_BARCODES.md)";
-    }
+    const std::string what = fill(*owner, options);
     owner->close();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char timing[32];
@@ -200,18 +205,11 @@ int resetCredentials(const Options& options) {
     }
 }
 
-// What the run made, as the file's run says it.
-std::string describe(const korva::korvadb::PlantSummary& summary) {
-    return "plant-scale set: " + std::to_string(summary.boxes) + " boxes (" + std::to_string(summary.reversedBoxes) +
-           " also among the reversed) over " + std::to_string(summary.days) + " days, " +
-           std::to_string(summary.rows) + " rows";
-}
-
 struct Refusal : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A server address: the plant goes into the URI's database, as the URI's user (its owner), in one
+// A server address: the plant goes into the URI's database, as the URI's user (a superuser), in one
 // transaction, so that a failed or refused run leaves the database as it was.
 int buildOnServer(const Options& options) {
     const std::string shown = korva::server::uriForDisplay(options.file);
@@ -239,22 +237,7 @@ int buildOnServer(const Options& options) {
             }
             korva::korvadb::create(*owner, {options.user, options.password, options.rolePassword,
                                             options.defaultCompany});
-            if (options.clockOffsetSeconds != 0) {
-                korva::korvadb::setClockOffset(*owner, options.clockOffsetSeconds);
-            }
-            if (options.boxes) {
-                std::cerr << "korva-demo-db: generating " << *options.boxes << " boxes\n";
-                ProgressDisplay display;
-                korva::korvadb::PlantOptions plant;
-                plant.boxes = *options.boxes;
-                plant.seed = options.seed;
-                plant.progress = [&display](std::string_view stage, double done) { display(stage, done); };
-                what = describe(korva::korvadb::loadPlantData(*owner, plant));
-                display.finish();
-            } else {
-                korva::korvadb::loadDemoData(*owner);
-                what = "demo set (barcodes: korvadb/DEMO_BARCODES.md)";
-            }
+            what = fill(*owner, options);
         });
         const std::optional<std::string> size =
             korva::server::nativeValue(*owner, "SELECT pg_size_pretty(pg_database_size(current_database()))");
