@@ -10,7 +10,10 @@ namespace korva::data {
 TQuery::TQuery() {
     // Changing the text of an open query closes it first; the parameters follow the new text.
     sql_.OnChanging = [this] { Close(); };
-    sql_.OnChange = [this] { rebuildParams(); };
+    sql_.OnChange = [this] {
+        sqlText_ = sql_.Joined();
+        rebuildParams();
+    };
 }
 
 TQuery::TQuery(const std::string& databaseName) : TQuery() {
@@ -36,7 +39,7 @@ void TQuery::SetDatabaseName(const std::string& name) {
 
 void TQuery::rebuildParams() {
     std::vector<std::unique_ptr<TParam>> rebuilt;
-    for (auto& name : parameterNames(sql_.Joined())) {
+    for (auto& name : parameterNames(sqlText_)) {
         std::unique_ptr<TParam> param;
         for (auto& old : params_) {
             if (old && sameName(old->Name(), name)) {
@@ -101,13 +104,13 @@ void TQuery::Open() {
     if (Active()) {
         return;
     }
-    if (sql_.Joined().find_first_not_of(" \t\r\n") == std::string::npos) {
+    if (sqlText_.find_first_not_of(" \t\r\n") == std::string::npos) {
         throw ClientError(describe() + "No SQL statement available");
     }
     TDatabase& database = resolveDatabase();
     DriverConnection& connection = database.RequireConnection();
     const engine::Params params = boundParams();
-    cursor_ = connection.query(sql_.Joined(), params);
+    cursor_ = connection.query(sqlText_, params);
 
     connection_ = database.Connection();
     database_ = &database;
@@ -198,12 +201,12 @@ void TQuery::SetActive(bool active) {
 }
 
 void TQuery::ExecSQL() {
-    if (sql_.Joined().find_first_not_of(" \t\r\n") == std::string::npos) {
+    if (sqlText_.find_first_not_of(" \t\r\n") == std::string::npos) {
         throw ClientError(describe() + "No SQL statement available");
     }
     TDatabase& database = resolveDatabase();
     DriverConnection& connection = database.RequireConnection();
-    rowsAffected_ = connection.execute(sql_.Joined(), boundParams());
+    rowsAffected_ = connection.execute(sqlText_, boundParams());
 }
 
 // ---- rows ----

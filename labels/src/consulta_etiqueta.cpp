@@ -117,8 +117,17 @@ QFrame* grupo(QWidget* pai, const QString& nome, const QString& nomeCabecalho, c
     return quadro;
 }
 
+// A box's value: one line as tall as its font, as wide as its column. Its size does not depend on
+// its text, so a read neither measures the text for the layout nor moves the screen's layout.
+class RotuloValor final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return {minimumWidth(), fontMetrics().height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 QLabel* rotuloValor(QWidget* pai, const QString& nome) {
-    auto* rotulo = new QLabel(pai);
+    auto* rotulo = new RotuloValor(pai);
     rotulo->setObjectName(nome);
     rotulo->setTextFormat(Qt::PlainText);
     rotulo->setFont(msSansSerif(11, true));

@@ -274,19 +274,31 @@ QString formatDate(const QDate& date) {
 }
 
 QString formatDate(double days) {
-    return formatDate(dateTimeFromDays(days).date());
+    return formatDate(dayZero().addDays(splitDays(days).day));
 }
+
+namespace {
+
+QString formatDateAndTime(const QDate& date, const QTime& time) {
+    const QString day = formatDate(date);
+    if (time.msecsSinceStartOfDay() < 1000) {
+        return day;
+    }
+    return day + QLatin1Char(' ') + time.toString(QLatin1String(kLongTimeFormat));
+}
+
+}  // namespace
 
 QString formatDateTime(const QDateTime& dateTime) {
-    const QString date = formatDate(dateTime.date());
-    if (dateTime.time().msecsSinceStartOfDay() < 1000) {
-        return date;
-    }
-    return date + QLatin1Char(' ') + dateTime.time().toString(QLatin1String(kLongTimeFormat));
+    return formatDateAndTime(dateTime.date(), dateTime.time());
 }
 
+// A day number is a wall-clock reading, shown as it stands: no local date-time is made of it,
+// which would consult the system's time zone for every value a screen shows.
 QString formatDateTime(double days) {
-    return formatDateTime(dateTimeFromDays(days));
+    const DayAndTime parts = splitDays(days);
+    return formatDateAndTime(dayZero().addDays(parts.day),
+                             QTime::fromMSecsSinceStartOfDay(static_cast<int>(parts.msOfDay)));
 }
 
 std::optional<double> parseDateTime(const QString& text) {

@@ -215,6 +215,7 @@ private:
 
     std::string databaseName_;
     TStrings sql_;
+    std::string sqlText_;  // sql_'s lines joined, kept as they change: a query runs far more often
     std::vector<std::unique_ptr<TParam>> params_;
 
     TDatabase* database_ = nullptr;
