@@ -235,6 +235,7 @@ int runWriter(const TerminalOptions& options) {
 struct Report {
     std::map<std::string, std::string> values;
     std::vector<double> millis;
+    std::vector<double> handledMillis;
     double firstMillis = -1;
     std::vector<std::string> failures;
 };
@@ -252,6 +253,8 @@ Report readReport(const QString& path) {
         const QString rest = line.section(QLatin1Char(' '), 1);
         if (key == QLatin1String("ms")) {
             report.millis.push_back(rest.toDouble());
+        } else if (key == QLatin1String("handled_ms")) {
+            report.handledMillis.push_back(rest.toDouble());
         } else if (key == QLatin1String("first_ms")) {
             report.firstMillis = rest.toDouble();
         } else if (key == QLatin1String("failure")) {
@@ -380,12 +383,14 @@ int main(int argc, char** argv) {
     }
 
     std::vector<double> millis;
+    std::vector<double> handledMillis;
     std::vector<double> firstMillis;
     int64_t failures = 0;
     bool privateRows = true;
     for (int t = 0; t < options.terminals; ++t) {
         const Report report = readReport(work.filePath(QStringLiteral("terminal%1.txt").arg(t)));
         millis.insert(millis.end(), report.millis.begin(), report.millis.end());
+        handledMillis.insert(handledMillis.end(), report.handledMillis.begin(), report.handledMillis.end());
         if (report.firstMillis >= 0) {
             firstMillis.push_back(report.firstMillis);
         }
@@ -412,6 +417,10 @@ int main(int argc, char** argv) {
     if (!millis.empty()) {
         korva::bench::printLatencies("read to screen, all terminals, after the first", millis,
                                      " (targets: p99 <= 25)");
+    }
+    if (!handledMillis.empty()) {
+        korva::bench::printLatencies("  of which until the read handling returned (the rest is painting)",
+                                     handledMillis, "");
     }
     std::printf("session rows private in every terminal: %s\n", privateRows ? "yes" : "no");
     const bool writesSound = checkWrites(*owner, committed);

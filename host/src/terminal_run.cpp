@@ -67,8 +67,10 @@ void TerminalRun::readOne() {
         finish();
         return;
     }
+    const Clock::time_point handled = Clock::now();
     QApplication::processEvents();  // the box painted
     millis_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - began).count());
+    handledMillis_.push_back(std::chrono::duration<double, std::milli>(handled - began).count());
     // The screen puts the box number of what it found back into the field.
     auto* field = form->findChild<QLineEdit*>(QStringLiteral("edtCodBar"));
     const QString number = field ? field->text().trimmed() : QString();
@@ -90,6 +92,11 @@ void TerminalRun::finish() {
     // The first read of a session also prepares its statements and lays the screen out: apart.
     for (std::size_t i = 0; i < millis_.size(); ++i) {
         out << (i == 0 ? "first_ms " : "ms ") << QString::number(millis_[i], 'f', 3) << "\n";
+    }
+    // Of each later read, the part until the read handling returned: the database's and the
+    // screen's updates, before the screen is painted.
+    for (std::size_t i = 1; i < handledMillis_.size(); ++i) {
+        out << "handled_ms " << QString::number(handledMillis_[i], 'f', 3) << "\n";
     }
     out.flush();
     report_.close();

@@ -44,7 +44,8 @@ private:
     QFile report_;
     PrivacyCheck privacy_;
     std::mt19937 random_;
-    std::vector<double> millis_;
+    std::vector<double> millis_;         // from the code handed over until the box is painted
+    std::vector<double> handledMillis_;  // from the code handed over until the read handling returned
     QStringList failures_;
     QString shown_;  // what a modal window said during the current read
 };

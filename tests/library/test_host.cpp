@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "korva/korvadb/demo.h"
 #include "korva/korvadb/korvadb.h"
@@ -253,6 +254,21 @@ TEST_F(HostDemo, ATerminalRunReportsEveryReadItsFailuresAndItsPrivateSessionRows
     EXPECT_TRUE(text.contains(QStringLiteral("failures 0\n"))) << text.left(300).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("session_rows_private yes"))) << text.left(300).toStdString();
     EXPECT_GT(text.count(QStringLiteral("\nms ")), 10) << "a read takes milliseconds: many in two seconds";
+    // Each later read also tells how long its handling took before the painting: never longer.
+    std::vector<double> total;
+    std::vector<double> handled;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("ms "))) {
+            total.push_back(line.mid(3).toDouble());
+        } else if (line.startsWith(QStringLiteral("handled_ms "))) {
+            handled.push_back(line.mid(11).toDouble());
+        }
+    }
+    ASSERT_EQ(handled.size(), total.size());
+    for (std::size_t i = 0; i < total.size(); ++i) {
+        EXPECT_GT(handled[i], 0.0) << i;
+        EXPECT_LE(handled[i], total[i]) << i;
+    }
 
     HostRun missing = run({QStringLiteral("1000000001"), QStringLiteral("1000000099")});
     EXPECT_EQ(missing.exitCode, 1) << missing.err;
