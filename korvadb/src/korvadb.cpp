@@ -19,7 +19,6 @@ namespace {
 
 using engine::Connection;
 
-
 void requireOwner(Connection& connection) {
     if (!connection.session().isOwner) {
         throw engine::Error(engine::kInsufficientPrivileges,

@@ -253,10 +253,30 @@ QDate dayZero() {
     return QDate(1899, 12, 30);
 }
 
+namespace {
+
+// A day number's calendar day and time of day, as the wall clock reads them.
+QDate dateOf(const DayAndTime& parts) {
+    return dayZero().addDays(parts.day);
+}
+
+QTime timeOf(const DayAndTime& parts) {
+    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(parts.msOfDay));
+}
+
+QString formatDateAndTime(const QDate& date, const QTime& time) {
+    const QString day = formatDate(date);
+    if (time.msecsSinceStartOfDay() < 1000) {
+        return day;
+    }
+    return day + QLatin1Char(' ') + time.toString(QLatin1String(kLongTimeFormat));
+}
+
+}  // namespace
+
 QDateTime dateTimeFromDays(double days) {
     const DayAndTime parts = splitDays(days);
-    return QDateTime(dayZero().addDays(parts.day),
-                     QTime::fromMSecsSinceStartOfDay(static_cast<int>(parts.msOfDay)));
+    return QDateTime(dateOf(parts), timeOf(parts));
 }
 
 double daysFromDateTime(const QDateTime& dateTime) {
@@ -274,20 +294,8 @@ QString formatDate(const QDate& date) {
 }
 
 QString formatDate(double days) {
-    return formatDate(dayZero().addDays(splitDays(days).day));
+    return formatDate(dateOf(splitDays(days)));
 }
-
-namespace {
-
-QString formatDateAndTime(const QDate& date, const QTime& time) {
-    const QString day = formatDate(date);
-    if (time.msecsSinceStartOfDay() < 1000) {
-        return day;
-    }
-    return day + QLatin1Char(' ') + time.toString(QLatin1String(kLongTimeFormat));
-}
-
-}  // namespace
 
 QString formatDateTime(const QDateTime& dateTime) {
     return formatDateAndTime(dateTime.date(), dateTime.time());
@@ -297,8 +305,7 @@ QString formatDateTime(const QDateTime& dateTime) {
 // which would consult the system's time zone for every value a screen shows.
 QString formatDateTime(double days) {
     const DayAndTime parts = splitDays(days);
-    return formatDateAndTime(dayZero().addDays(parts.day),
-                             QTime::fromMSecsSinceStartOfDay(static_cast<int>(parts.msOfDay)));
+    return formatDateAndTime(dateOf(parts), timeOf(parts));
 }
 
 std::optional<double> parseDateTime(const QString& text) {

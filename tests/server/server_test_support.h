@@ -111,6 +111,13 @@ inline std::string slurp(const std::filesystem::path& file) {
     return text.str();
 }
 
+// Runs scripts/pg-cluster ACTION on a server folder of a test's own, its output dropped; its exit status.
+inline int pgCluster(const std::string& action, const std::filesystem::path& folder, const std::string& extra = "") {
+    const std::string command =
+        std::string(KORVA_PG_CLUSTER) + " " + action + " '" + folder.string() + "'" + extra + " >/dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
 // A new folder of this process's own under the temporary folder, which a server started as an
 // unprivileged user (the tests run as root) can reach.
 inline std::filesystem::path serverReachableFolder(const std::string& prefix) {

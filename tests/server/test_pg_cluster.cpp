@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -69,11 +68,6 @@ TEST(PrivateServer, RunsAsAnUnprivilegedUser) {
     ASSERT_EQ(stat((std::string(dir) + "/pgpass").c_str(), &pass), 0);
     EXPECT_EQ(pass.st_uid, getuid());
     EXPECT_EQ(pass.st_mode & 077, 0u);
-}
-
-int pgCluster(const std::string& action, const std::filesystem::path& folder) {
-    const std::string command = std::string(KORVA_PG_CLUSTER) + " " + action + " '" + folder.string() + "' >/dev/null 2>&1";
-    return std::system(command.c_str());
 }
 
 // A test run leaves no server behind it: remove stops the server and deletes its folder, and

@@ -91,9 +91,7 @@ protected:
     }
 
     static int cluster(const std::string& action, const std::string& extra = "") {
-        const std::string command = std::string(KORVA_PG_CLUSTER) + " " + action + " " + folder_->string() +
-                                    extra + " >/dev/null";
-        return std::system(command.c_str());
+        return pgCluster(action, *folder_, extra);
     }
     static void restart() {
         ASSERT_EQ(cluster("stop"), 0);
